@@ -85,10 +85,15 @@ window_titled() {
   done
   echo "$id"
 }
-# Starts the launcher in the background; its exit status lands in $win/launcher-status.
+# Starts the launcher ($1, default the built one) in the background; its exit
+# status lands in $win/launcher-status.
 start_launcher() {
   rm -f "$win/launcher-status"
-  ( "$wine" "$win/bin/Tevol.exe" > "$win/launcher.log" 2>&1; echo $? > "$win/launcher-status" ) &
+  (
+    status=0  # set -e holds in here too: a failing status must not end the subshell
+    "$wine" "${1:-$win/bin/Tevol.exe}" > "$win/launcher.log" 2>&1 || status=$?
+    echo "$status" > "$win/launcher-status"
+  ) &
 }
 # Waits up to 15 s for the launcher to end and prints its exit status.
 launcher_status() {
@@ -137,6 +142,44 @@ if [ "$status" != 0 ] || xwininfo -root -tree | grep -q 'conhost.exe'; then
   exit 1
 fi
 echo "EXIT: launcher ended with 0"
+
+# A launcher alone in its folder, with no Tevol_1.exe beside it or on the
+# search path: a click on Command1 shows the failure in a message box titled
+# with the caption, and only once it is dismissed does the launcher end, with
+# status 1.
+"$wineserver" -k || true
+"$wineserver" -w
+lone=$(mktemp -d)
+cp "$win/bin/Tevol.exe" "$lone/"
+start_launcher "$lone/Tevol.exe"
+window=$(window_titled "$caption")
+sleep 1
+xdotool mousemove --window "$window" 180 80 click 1
+box=$(window_titled "${caption#  }")
+sleep 1
+early=$(cat "$win/launcher-status" 2>/dev/null || true)
+# Wine takes no key sent to a window, so the OK button, centred near the
+# box's foot, is clicked.
+if [ -n "$box" ]; then
+  box_size=$(xwininfo -id "$box" | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w, h}')
+  read -r box_width box_height <<< "$box_size"
+  # A click the box takes before it is ready is lost: click while it is up.
+  for _ in $(seq 5); do
+    xwininfo -id "$box" > /dev/null 2>&1 || break
+    # Wine loses a click that comes with the move that brings the pointer.
+    xdotool mousemove --window "$box" $((box_width / 2)) $((box_height - 22)) 2> /dev/null || true
+    sleep 0.5
+    xdotool click 1 2> /dev/null || true
+    sleep 1
+  done
+fi
+status=$(launcher_status)
+rm -rf "$lone"
+if [ -z "$box" ] || [ -n "$early" ] || [ "$status" != 1 ]; then
+  echo "failed start: message box '${box}', status before it was dismissed '${early}', after '${status}'" >&2
+  exit 1
+fi
+echo "Failed start: message box shown, launcher ended with 1 once it was dismissed"
 
 # The Windows program starter, where a new console can open its window: it
 # finds the program beside the launcher, then on PATH, starts it in a console

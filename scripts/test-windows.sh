@@ -116,6 +116,25 @@ if [ "$size" != "365x320" ]; then
 fi
 echo "Launcher window: $win/launcher-form1.png ($size)"
 
+# The window's icon is the XPM picture, pixel for pixel: clear where the
+# picture is clear, elsewhere its opaque colour, top row first.
+xpm_as_argb() {
+  awk -F'"' 'NF >= 3 {print $2}' launcher/tevol_icon.xpm | awk '
+    NR == 1 { split($0, header, " "); colours = header[3]; next }
+    NR <= colours + 1 {
+      value = tolower($0); sub(/^. +c +/, "", value)
+      argb[substr($0, 1, 1)] = value == "none" ? "0x0" : "0xff" substr(value, 2); next
+    }
+    { for (i = 1; i <= length($0); i++) print argb[substr($0, i, 1)] }'
+}
+icon=$(xprop -id "$window" -notype -f _NET_WM_ICON 32x _NET_WM_ICON | sed 's/^[^=]*= *//' |
+       tr -d ' ' | tr ',' '\n' | head -n 1026)
+if [ "$icon" != "$(printf '0x20\n0x20\n'; xpm_as_argb)" ]; then
+  echo "the launcher's window icon is not tevol_icon.xpm: $(echo "$icon" | head -c 300)" >&2
+  exit 1
+fi
+echo "Launcher window: with the 32 x 32 icon"
+
 # A click on Command1 (its centre from the table: left 240 and width 4935,
 # top 960 and height 495 twips) starts Tevol_1.exe in a console window of its
 # own, and the launcher ends with status 0.

@@ -61,6 +61,7 @@ class Form1Win32 {
  public:
   explicit Form1Win32(ProgramStarter& starter) : starter_(starter) {}
   ~Form1Win32() {
+    if (owner_ != nullptr) ::DestroyWindow(owner_);
     for (HFONT font : fonts_) ::DeleteObject(font);
   }
 
@@ -92,8 +93,12 @@ class Form1Win32 {
     const int left = work.left + (work.right - work.left - width) / 2;
     const int top = work.top + (work.bottom - work.top - height) / 2;
 
+    // An owned window has no button in the task bar: Form1's owner is a
+    // window that is never shown.
+    owner_ = ::CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, instance,
+                               nullptr);
     window_ = ::CreateWindowExW(ex_style, kWindowClass, Wide(kForm1.caption).c_str(), style, left,
-                                top, width, height, nullptr, nullptr, instance, this);
+                                top, width, height, owner_, nullptr, instance, this);
     if (window_ == nullptr) return 1;
     CreateControls(instance);
     ::ShowWindow(window_, SW_SHOWNORMAL);
@@ -259,6 +264,7 @@ class Form1Win32 {
   };
 
   ProgramStarter& starter_;
+  HWND owner_ = nullptr;
   HWND window_ = nullptr;
   HWND first_button_ = nullptr;
   HFONT window_font_ = nullptr;

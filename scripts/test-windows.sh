@@ -116,8 +116,13 @@ if [ "$size" != "365x320" ]; then
 fi
 echo "Launcher window: $win/launcher-form1.png ($size)"
 
-# The window's icon is the XPM picture, pixel for pixel: clear where the
-# picture is clear, elsewhere its opaque colour, top row first.
+# The window stays out of the task bar (wine marks an owned window so for
+# the X desktop), and its icon is the XPM picture, pixel for pixel: clear
+# where the picture is clear, elsewhere its opaque colour, top row first.
+if ! xprop -id "$window" _NET_WM_STATE | grep -q '_NET_WM_STATE_SKIP_TASKBAR'; then
+  echo "the launcher's window is in the task bar: $(xprop -id "$window" _NET_WM_STATE)" >&2
+  exit 1
+fi
 xpm_as_argb() {
   awk -F'"' 'NF >= 3 {print $2}' launcher/tevol_icon.xpm | awk '
     NR == 1 { split($0, header, " "); colours = header[3]; next }
@@ -133,7 +138,7 @@ if [ "$icon" != "$(printf '0x20\n0x20\n'; xpm_as_argb)" ]; then
   echo "the launcher's window icon is not tevol_icon.xpm: $(echo "$icon" | head -c 300)" >&2
   exit 1
 fi
-echo "Launcher window: with the 32 x 32 icon"
+echo "Launcher window: out of the task bar, with the 32 x 32 icon"
 
 # A click on Command1 (its centre from the table: left 240 and width 4935,
 # top 960 and height 495 twips) starts Tevol_1.exe in a console window of its

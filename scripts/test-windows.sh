@@ -154,11 +154,41 @@ echo "Command1: Tevol_1.exe started in a console window, launcher ended with 0"
 "$wineserver" -k || true
 "$wineserver" -w
 
-# EXIT (top 3840 twips) ends the launcher with status 0 and starts nothing.
+# Resting the pointer on EXIT (top 3840 twips) shows its tool tip, a small
+# window of the launcher's, saved as a picture; on Command1 none shows.
+# EXIT then ends the launcher with status 0 and starts nothing.
 start_launcher
 window=$(window_titled "$caption")
 sleep 1
-xdotool mousemove --window "$window" 180 272 click 1
+shown_tool_tip() {
+  local id
+  for id in $(xwininfo -root -tree | grep -F '(has no name): ("tevol.exe"' | awk '{print $1}' || true); do
+    if xwininfo -id "$id" | grep -q 'IsViewable'; then
+      echo "$id"
+      return
+    fi
+  done
+}
+rest_on() {
+  xdotool mousemove --window "$window" "$1" "$2"
+  sleep 0.3
+  xdotool mousemove --window "$window" $(($1 + 2)) $(($2 + 1))
+  sleep 2.5
+}
+rest_on 180 80
+if [ -n "$(shown_tool_tip)" ]; then
+  echo "a tool tip shows on Command1" >&2
+  exit 1
+fi
+rest_on 180 272
+tip=$(shown_tool_tip)
+if [ -z "$tip" ]; then
+  echo "no tool tip shows on EXIT" >&2
+  exit 1
+fi
+import -window "$tip" "$win/launcher-tooltip.png"
+echo "EXIT: tool tip shown, $win/launcher-tooltip.png"
+xdotool click 1
 status=$(launcher_status)
 sleep 1
 if [ "$status" != 0 ] || xwininfo -root -tree | grep -q 'conhost.exe'; then

@@ -2,6 +2,9 @@
 // Shift-JIS bytes the console and the report file get.
 #include "common/calculator_frame.h"
 
+#include <string>
+#include <vector>
+
 #include "tevol_version.h"
 
 namespace tevol {
@@ -45,6 +48,8 @@ std::string_view SaveFailureReason(IoCondition c) {
     case IoCondition::kOpenIsFolder: return "フォルダです";
     case IoCondition::kOpenAccessDenied: return "アクセスできません";
     case IoCondition::kOpenFailed: return "開けません";
+    case IoCondition::kOpenNotRegular: return "通常のファイルではありません";
+    case IoCondition::kOpenInvalidName: return "ファイル名に使えない文字があります";
     case IoCondition::kWriteDiskFull:
     case IoCondition::kCloseDiskFull: return "ディスクが一杯です";
     case IoCondition::kWriteReadOnly: return "読み取り専用です";
@@ -91,6 +96,42 @@ struct ResultsList {
   float total = 0;
 };
 
+// Where the result report goes: the console takes every record, the report
+// file only the formatted ones (it has neither the blank lines nor the
+// title), so the two cannot drift apart.
+class ReportSink {
+ public:
+  virtual void FreeForm(std::string_view text) = 0;
+  virtual void Formatted(std::string_view format, std::initializer_list<FormatArg> args) = 0;
+
+ protected:
+  ~ReportSink() = default;
+};
+
+class ConsoleSink final : public ReportSink {
+ public:
+  explicit ConsoleSink(Console& console) : con_(console) {}
+  void FreeForm(std::string_view text) override { con_.WriteFreeForm(text); }
+  void Formatted(std::string_view format, std::initializer_list<FormatArg> args) override {
+    con_.Write(format, args);
+  }
+
+ private:
+  Console& con_;
+};
+
+class FileSink final : public ReportSink {
+ public:
+  explicit FileSink(ReportFileWriter& file) : file_(file) {}
+  void FreeForm(std::string_view) override {}
+  void Formatted(std::string_view format, std::initializer_list<FormatArg> args) override {
+    file_.Write(format, args);
+  }
+
+ private:
+  ReportFileWriter& file_;
+};
+
 // A file name cut to at most 30 bytes on a character boundary, so that the
 // line naming it stays one record.
 std::string_view ShownName(std::string_view name) {
@@ -109,7 +150,7 @@ std::string_view ShownName(std::string_view name) {
 class Frame {
  public:
   Frame(CalculatorProfile& profile, Console& console)
-      : profile_(profile), variant_(profile.variant()), con_(console), report_(&console) {}
+      : profile_(profile), variant_(profile.variant()), con_(console), report_(console.env()) {}
 
   void Run() {
     for (;;) {
@@ -206,31 +247,43 @@ class Frame {
   }
 
   void ResultReport() {
-    con_.WriteBlankLine();
-    con_.WriteBlankLine();
-    con_.WriteFreeForm(kReportTitle);
-    con_.WriteBlankLine();
-    con_.Write(variant_.parameter_line_format, {profile_.ParameterLineValue()});
-    con_.WriteBlankLine();
-    con_.Write(kHeader1Format, {});
-    con_.Write(variant_.header2_format, {});
-    con_.Write(variant_.header3_format, {});
-    con_.WriteBlankLine();
-    for (std::int32_t i = 0; i < list_.count; ++i) {
-      const ResultRow& r = list_.rows[i];
-      con_.Write(kRowFormat, {r.name, r.concentration, r.intake, r.dose_coefficient, r.dose});
-    }
-    con_.WriteBlankLine();
-    con_.Write(kTotalFormat, {list_.total});
-    con_.WriteBlankLine();
+    ConsoleSink console(con_);
+    LayOutReport(console);
   }
 
-  // At a terminal a report that cannot be saved stays in memory: the user is
-  // told why and asked for another name.
+  void LayOutReport(ReportSink& out) {
+    out.FreeForm(" ");
+    out.FreeForm(" ");
+    out.FreeForm(kReportTitle);
+    out.FreeForm(" ");
+    out.Formatted(variant_.parameter_line_format, {profile_.ParameterLineValue()});
+    out.FreeForm(" ");
+    out.Formatted(kHeader1Format, {});
+    out.Formatted(variant_.header2_format, {});
+    out.Formatted(variant_.header3_format, {});
+    out.FreeForm(" ");
+    for (std::int32_t i = 0; i < list_.count; ++i) {
+      const ResultRow& r = list_.rows[i];
+      out.Formatted(kRowFormat, {r.name, r.concentration, r.intake, r.dose_coefficient, r.dose});
+    }
+    out.FreeForm(" ");
+    out.Formatted(kTotalFormat, {list_.total});
+    out.FreeForm(" ");
+  }
+
+  // The file-name prompt, the name, the report file. At a terminal a report
+  // that cannot be saved stays in memory: the user is told why and asked for
+  // another name.
   void Save() {
     for (;;) {
       try {
-        SaveOnce();
+        con_.Prompt(variant_.file_name_prompt);
+        FixedText<20> typed;
+        con_.ReadText(&typed);
+        report_.Open(ReportName(typed));
+        FileSink file(report_);
+        LayOutReport(file);
+        report_.Close();
         return;
       } catch (const RunTimeError& e) {
         std::string_view reason = e.is_math() ? std::string_view() : SaveFailureReason(e.condition());
@@ -239,26 +292,26 @@ class Frame {
         line += ShownName(report_.name());
         line += " に保存できません：";
         line += reason;
+        line += "。";
         con_.WriteFreeForm(line);
       }
     }
   }
 
-  void SaveOnce() {
-    con_.Prompt(variant_.file_name_prompt);
-    FixedText<20> name;
-    con_.ReadText(&name);
-    report_.Open(name);
-    report_.Write(variant_.parameter_line_format, {profile_.ParameterLineValue()});
-    report_.Write(kHeader1Format, {});
-    report_.Write(variant_.header2_format, {});
-    report_.Write(variant_.header3_format, {});
-    for (std::int32_t i = 0; i < list_.count; ++i) {
-      const ResultRow& r = list_.rows[i];
-      report_.Write(kRowFormat, {r.name, r.concentration, r.intake, r.dose_coefficient, r.dose});
+  // The typed name without blanks at both ends. A blank name takes the next
+  // command-line argument that no earlier blank name has taken, else the
+  // name is asked for on the console until one is given.
+  std::string ReportName(const FixedText<20>& typed) {
+    std::string name(typed.Trimmed());
+    if (!name.empty()) return name;
+    const std::vector<std::string>& arguments = con_.env()->Arguments();
+    if (arguments_taken_ < arguments.size()) {
+      name.assign(FixedText<20>::Trim(arguments[arguments_taken_++]));
+    } else {
+      con_.EndLineForNameDialogue();
     }
-    report_.Write(kTotalFormat, {list_.total});
-    report_.Close();
+    while (name.empty()) name.assign(FixedText<20>::Trim(con_.AskForFileName()));
+    return name;
   }
 
   void Closing() {
@@ -273,6 +326,7 @@ class Frame {
   const FrameVariant& variant_;
   Console& con_;
   ReportFileWriter report_;
+  std::size_t arguments_taken_ = 0;
   ResultsList list_;
   std::int32_t selection_ = 0;
 };

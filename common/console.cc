@@ -1,5 +1,7 @@
 #include "common/console.h"
 
+#include <new>
+
 #include "common/free_form.h"
 
 namespace tevol {
@@ -101,6 +103,18 @@ void Console::EndRead() {
 }
 
 std::string Console::ReadLine() {
+  try {
+    return ReadLineInMemory();
+  } catch (const std::bad_alloc&) {
+    // A line longer than the memory left: what was read of it is let go, so
+    // that the report can be written.
+    std::string().swap(in_);
+    in_pos_ = 0;
+    throw RunTimeError(IoCondition::kLineOutOfMemory, "CON");
+  }
+}
+
+std::string Console::ReadLineInMemory() {
   std::size_t scan = in_pos_;
   std::string line;
   for (;;) {
@@ -223,9 +237,14 @@ bool Console::Confirm(std::string_view prompt) {
   return !(interactive() && TypedNo(last_line_));
 }
 
-void Console::WriteDirect(std::string_view bytes) { out_ += bytes; }
+void Console::EndLineForNameDialogue() {
+  if (open_line_) out_ += "\r\n";
+}
 
-std::string Console::ReadDirectLine() { return ReadLine(); }
+std::string Console::AskForFileName() {
+  out_ += "File name missing or blank - please enter file name\r\nUNIT 1? ";
+  return ReadLine();
+}
 
 void Console::Flush() {
   if (out_.empty() || stdout_failed_) {

@@ -11,7 +11,8 @@
 //
 // Every read statement starts on a new input line and throws away what is
 // left of it. Failures (the end of the input, a number that cannot be read, a
-// console that cannot be written) throw RunTimeError.
+// line too long for the memory left, a console that cannot be written) throw
+// RunTimeError.
 //
 // Interactive runs (standard input a terminal) forgive typing mistakes, in
 // one place, WithRetry: a line that cannot be read (a bad number, more than
@@ -79,12 +80,13 @@ class Console {
   // After a free-form record: waits for one line and ignores it.
   void PauseForEnter() { ReadAndIgnoreLine(); }
 
-  // --- Straight to the console, leaving the flags as they are (the dialogue
-  // for a blank report-file name).
-  bool open_line() const { return open_line_; }
-  void WriteDirect(std::string_view bytes);
-  // One whole line, without its line end.
-  std::string ReadDirectLine();
+  // --- The dialogue for a blank report-file name (the frame's save
+  // dialogue), straight to the console and leaving its flags as they are.
+  // Ends an open line with CR LF.
+  void EndLineForNameDialogue();
+  // Writes "File name missing or blank - please enter file name", CR LF and
+  // "UNIT 1? ", and reads one whole line, returned without its line end.
+  std::string AskForFileName();
 
   // --- Ending the run.
   // The stop: stop message, then the end of the run. Returns the exit status 0.
@@ -127,6 +129,7 @@ class Console {
   void EndRead();
   // One input line without its line end; throws at the end of the input.
   std::string ReadLine();
+  std::string ReadLineInMemory();
   template <typename Parse>
   void ReadOneValue(Parse parse);
 

@@ -1,28 +1,29 @@
-// ReportFileWriter is the report file of a calculator run: opened under the
-// 20-byte name the user typed, filled with formatted records, closed.
+// ReportFileWriter saves a report file whole or not at all. The frame's save
+// dialogue gives it the name (blanks at both ends already removed, a blank
+// name already replaced), then the records, then closes it.
 //
-// The report is safe before the old file is touched: Open only checks the
-// target (an existing file is opened without change; a new one is created);
-// the records are formed in memory; Close writes them from the file's start
-// in one go, cuts the file to the new length, syncs and closes it, checking
-// each step. When a step fails, an existing file gets its old bytes back and
-// a file this run created is removed, then the failure is thrown as
-// RunTimeError (OPEN, WRITE or CLOSE, naming the file). A device or a pipe
-// (/dev/null, /dev/stdout) is written as it is, without cutting.
+// The records are formed in memory. Close writes them to a temporary file
+// beside the report's file, syncs and closes it and puts it in the file's
+// place in one step (Env::ReplaceFile), so that at every instant the name
+// holds either its old file whole or the new report whole: after a failure,
+// a kill, a crash or a power loss alike. A name that is a symbolic link
+// replaces the file at its end, and the replacement keeps the old file's
+// permission bits. Only a regular file, or no file, is ever written.
 //
-// The writer lives for the whole run, so that each blank name takes the next
-// command-line argument that no earlier blank name has taken.
+// Failures throw RunTimeError naming the file, and leave no temporary file:
+// - OPEN: the name is not a place for a report (a NUL byte in it, a missing
+//   folder, a folder, a device, a pipe, a link to nothing), or the temporary
+//   file cannot be made;
+// - WRITE: an existing file that may not be written (at the first record,
+//   before anything is written), or the temporary file cannot be written;
+// - CLOSE: it cannot be synced, closed or put in the file's place.
 #ifndef TEVOL_COMMON_REPORT_FILE_H_
 #define TEVOL_COMMON_REPORT_FILE_H_
 
-#include <cstddef>
 #include <initializer_list>
-#include <memory>
 #include <string>
 #include <string_view>
 
-#include "common/console.h"
-#include "common/fixed_text.h"
 #include "common/platform/env.h"
 #include "common/record_format.h"
 
@@ -30,33 +31,23 @@ namespace tevol {
 
 class ReportFileWriter {
  public:
-  explicit ReportFileWriter(Console* console) : console_(console) {}
+  explicit ReportFileWriter(Env* env) : env_(env) {}
 
-  // Opens the report file: blanks at both ends of the name are removed; an
-  // empty name takes the next command-line argument, else asks for a name on
-  // the console until one is given.
-  void Open(const FixedText<20>& name);
+  // Checks name as the place of the report; nothing is written yet.
+  void Open(std::string_view name);
   // One record, kept whole with its first byte and followed by CR LF.
   void Write(std::string_view format, std::initializer_list<FormatArg> args);
-  // Puts the records on the disk and closes the file.
+  // Saves the records under the name.
   void Close();
 
   // The name the file was opened under (for reports).
   const std::string& name() const { return name_; }
 
  private:
-  void Restore(ReportFile* file);
-  void RemoveCreated();
-
-  Console* console_;
-  std::size_t arguments_taken_ = 0;
+  Env* env_;
   std::string name_;
-  std::unique_ptr<ReportFile> file_;
-  bool created_ = false;
+  ReportTarget target_;
   std::string records_;
-  std::string old_bytes_;  // an existing file's contents, for putting back
-  std::uint64_t old_size_ = 0;
-  bool old_complete_ = false;
 };
 
 }  // namespace tevol

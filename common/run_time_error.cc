@@ -21,10 +21,13 @@ ConditionText TextOf(IoCondition c) {
     case IoCondition::kRepeatCount: return {6508, "READ", "repeat count below 1"};
     case IoCondition::kExtraValue: return {6509, "READ", "more than one value"};
     case IoCondition::kNameTooLong: return {6510, "READ", "file name too long"};
+    case IoCondition::kLineOutOfMemory: return {6511, "READ", "not enough memory for the input line"};
     case IoCondition::kOpenNotFound: return {6410, "OPEN", "file or folder not found"};
     case IoCondition::kOpenIsFolder: return {6411, "OPEN", "name is a folder"};
     case IoCondition::kOpenAccessDenied: return {6412, "OPEN", "access denied"};
     case IoCondition::kOpenFailed: return {6413, "OPEN", "cannot open file"};
+    case IoCondition::kOpenNotRegular: return {6414, "OPEN", "not a regular file"};
+    case IoCondition::kOpenInvalidName: return {6415, "OPEN", "invalid file name"};
     case IoCondition::kWriteDiskFull: return {6420, "WRITE", "disk full"};
     case IoCondition::kWriteReadOnly: return {6421, "WRITE", "file is read-only"};
     case IoCondition::kWriteFailed: return {6422, "WRITE", "cannot write file"};

@@ -24,10 +24,13 @@ enum class IoCondition {
   kRepeatCount,        // F6508 READ(CON): r*value with r below 1
   kExtraValue,         // F6509 READ(CON): more than the one value (raised at a terminal only)
   kNameTooLong,        // F6510 READ(CON): a file name over 20 bytes (raised at a terminal only)
+  kLineOutOfMemory,    // F6511 READ(CON): no memory left to hold the input line
   kOpenNotFound,       // F6410 OPEN(name)
   kOpenIsFolder,       // F6411 OPEN(name)
   kOpenAccessDenied,   // F6412 OPEN(name)
   kOpenFailed,         // F6413 OPEN(name)
+  kOpenNotRegular,     // F6414 OPEN(name): a device, a pipe, a link to nothing
+  kOpenInvalidName,    // F6415 OPEN(name): a NUL byte in the name
   kWriteDiskFull,      // F6420 WRITE(name)
   kWriteReadOnly,      // F6421 WRITE(name): the file opened for reading only
   kWriteFailed,        // F6422 WRITE(name)

@@ -1,7 +1,7 @@
 // FakeEnv: an Env for tests. Standard input is a string, standard output and
-// standard error are captured, the terminal flags are set by the test, and the
-// report file goes to the real file system through Env::Default(), wrapped so
-// that one chosen call can fail.
+// standard error are captured, the terminal flags are set by the test, and a
+// report is saved in the real file system through Env::Default(), wrapped so
+// that one chosen step of the save fails, or the save dies there.
 #ifndef TEVOL_TESTS_FAKE_ENV_H_
 #define TEVOL_TESTS_FAKE_ENV_H_
 
@@ -13,54 +13,51 @@
 
 namespace tevol {
 
-// Which report-file call fails, and how.
+// The steps of a save, in order, as the report writer takes them.
+enum class SaveStep { kNone, kNewTemp, kAppend, kSync, kClose, kReplace };
+
+// Which step of a save fails, and how.
 struct FileFaults {
-  int fail_write_call = 0;  // the n-th WriteAt fails (0: none)
-  bool fail_truncate = false;
-  bool fail_sync = false;
-  bool fail_close = false;
+  SaveStep fail_at = SaveStep::kNone;
   Status::Code code = Status::Code::kNoSpace;
+  // The process dies at the step instead: Killed is thrown, so that nothing
+  // after it runs (as with a kill, the temporary file may be left).
+  bool die = false;
+  bool target_read_only = false;  // the existing file may not be written
 };
 
-class FaultyReportFile final : public ReportFile {
+// Thrown where a fake save "dies".
+struct Killed {};
+
+class FaultyWritableFile final : public WritableFile {
  public:
-  FaultyReportFile(std::unique_ptr<ReportFile> real, FileFaults* faults, int* writes)
-      : real_(std::move(real)), faults_(faults), writes_(writes) {}
-  bool IsRegular() const override { return real_->IsRegular(); }
-  bool Writable() const override { return real_->Writable(); }
-  std::uint64_t Size() const override { return real_->Size(); }
-  Status ReadAt(std::uint64_t offset, std::size_t n, std::string* out) override {
-    return real_->ReadAt(offset, n, out);
-  }
-  Status WriteAt(std::uint64_t offset, std::string_view data) override {
-    if (++*writes_ == faults_->fail_write_call) {
+  FaultyWritableFile(std::unique_ptr<WritableFile> real, const FileFaults* faults)
+      : real_(std::move(real)), faults_(faults) {}
+  Status Append(std::string_view data) override {
+    if (faults_->fail_at == SaveStep::kAppend) {
       // Half of the bytes reach the file before the failure.
-      real_->WriteAt(offset, data.substr(0, data.size() / 2));
-      return Status::Error(faults_->code, "injected write failure");
+      real_->Append(data.substr(0, data.size() / 2));
+      return Fail("injected write failure");
     }
-    return real_->WriteAt(offset, data);
-  }
-  Status Truncate(std::uint64_t length) override {
-    if (faults_->fail_truncate) return Status::Error(faults_->code, "injected truncate failure");
-    return real_->Truncate(length);
+    return real_->Append(data);
   }
   Status Sync() override {
-    if (faults_->fail_sync) return Status::Error(faults_->code, "injected sync failure");
+    if (faults_->fail_at == SaveStep::kSync) return Fail("injected sync failure");
     return real_->Sync();
   }
   Status Close() override {
     Status s = real_->Close();
-    if (faults_->fail_close) {
-      faults_->fail_close = false;  // the one failing close
-      return Status::Error(faults_->code, "injected close failure");
-    }
+    if (faults_->fail_at == SaveStep::kClose) return Fail("injected close failure");
     return s;
   }
 
  private:
-  std::unique_ptr<ReportFile> real_;
-  FileFaults* faults_;
-  int* writes_;
+  Status Fail(const char* reason) {
+    if (faults_->die) throw Killed();
+    return Status::Error(faults_->code, reason);
+  }
+  std::unique_ptr<WritableFile> real_;
+  const FileFaults* faults_;
 };
 
 class FakeEnv final : public Env {
@@ -74,7 +71,6 @@ class FakeEnv final : public Env {
   int stdout_writes_before_failure = -1;  // -1: never fails
   std::vector<std::string> arguments;
   FileFaults faults;
-  int file_writes = 0;
 
   bool StdinIsTerminal() override { return stdin_terminal; }
   bool StdoutIsTerminal() override { return stdout_terminal; }
@@ -98,17 +94,31 @@ class FakeEnv final : public Env {
     return Status::Ok();
   }
   const std::vector<std::string>& Arguments() override { return arguments; }
-  Status OpenReportFile(const std::string& name, std::unique_ptr<ReportFile>* file,
-                        bool* created) override {
-    std::unique_ptr<ReportFile> real;
-    Status s = Env::Default()->OpenReportFile(name, &real, created);
-    if (!s.ok()) return s;
-    *file = std::make_unique<FaultyReportFile>(std::move(real), &faults, &file_writes);
+  Status FindReportTarget(const std::string& name, ReportTarget* target) override {
+    Status s = Env::Default()->FindReportTarget(name, target);
+    if (s.ok() && target->exists && faults.target_read_only) target->writable = false;
     return s;
   }
-  Status RemoveFile(const std::string& name) override { return Env::Default()->RemoveFile(name); }
+  Status NewTempFile(const ReportTarget& target, std::unique_ptr<WritableFile>* file,
+                     std::string* temp_path) override {
+    if (faults.fail_at == SaveStep::kNewTemp) return Fail("injected create failure");
+    std::unique_ptr<WritableFile> real;
+    Status s = Env::Default()->NewTempFile(target, &real, temp_path);
+    if (!s.ok()) return s;
+    *file = std::make_unique<FaultyWritableFile>(std::move(real), &faults);
+    return s;
+  }
+  Status ReplaceFile(const std::string& from, const std::string& to) override {
+    if (faults.fail_at == SaveStep::kReplace) return Fail("injected rename failure");
+    return Env::Default()->ReplaceFile(from, to);
+  }
+  Status RemoveFile(const std::string& path) override { return Env::Default()->RemoveFile(path); }
 
  private:
+  Status Fail(const char* reason) {
+    if (faults.die) throw Killed();
+    return Status::Error(faults.code, reason);
+  }
   std::size_t pos_ = 0;
 };
 

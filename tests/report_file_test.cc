@@ -1,5 +1,7 @@
-// The report file: created or replaced in place, and every failure leaves an
-// old file as it was (a created one is removed) and throws its report.
+// The report file: saved whole through a temporary file that replaces the
+// name in one step. Every failure, and a death at any step, leaves the name
+// with its old file whole (or no file), and a failure leaves no temporary
+// file.
 #include "common/report_file.h"
 
 #include <gtest/gtest.h>
@@ -7,10 +9,14 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 
+#include "common/run_time_error.h"
 #include "tests/fake_env.h"
 
 namespace tevol {
@@ -45,18 +51,24 @@ class ReportFileTest : public ::testing::Test {
     return stat(name.c_str(), &st) == 0;
   }
 
+  // The names in the working folder, temporary files included.
+  static std::set<std::string> Files() {
+    std::set<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(".")) {
+      names.insert(e.path().filename().string());
+    }
+    return names;
+  }
+
   // Opens name, writes two records and closes; returns the error, if any.
   std::optional<RunTimeError> Save(FakeEnv& env, const std::string& name) {
-    Console con(&env);
-    ReportFileWriter w(&con);
+    ReportFileWriter w(&env);
     try {
-      w.Open(FixedText<20>(name));
+      w.Open(name);
       w.Write("(' ','* H = ',F5.0,'[hr]')", {160.0f});
       w.Write("(' ',34X,'Total',E10.3)", {0.0252f});
       w.Close();
-      con.Flush();
     } catch (const RunTimeError& e) {
-      con.Flush();
       return e;
     }
     return std::nullopt;
@@ -72,79 +84,122 @@ class ReportFileTest : public ::testing::Test {
 TEST_F(ReportFileTest, NewFileHoldsTheRecordsWithTheirFirstBytes) {
   FakeEnv env;
   mode_t old_mask = umask(022);
-  EXPECT_FALSE(Save(env, "  out.txt  "));
+  EXPECT_FALSE(Save(env, "out.txt"));
   umask(old_mask);
   EXPECT_EQ(Slurp("out.txt"), kReport);
   struct stat st;
   ASSERT_EQ(stat("out.txt", &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0644u);
+  EXPECT_EQ(Files(), std::set<std::string>{"out.txt"});
 }
 
-TEST_F(ReportFileTest, ExistingLongerFileIsReplacedInPlace) {
+TEST_F(ReportFileTest, ExistingFileIsReplacedWholeAndKeepsItsPermissions) {
   Put("out.txt", kOld);
   ASSERT_EQ(chmod("out.txt", 0640), 0);
-  ASSERT_EQ(link("out.txt", "second-link"), 0);
-  struct stat before;
-  ASSERT_EQ(stat("out.txt", &before), 0);
   FakeEnv env;
   EXPECT_FALSE(Save(env, "out.txt"));
   EXPECT_EQ(Slurp("out.txt"), kReport);
   struct stat after;
   ASSERT_EQ(stat("out.txt", &after), 0);
-  EXPECT_EQ(after.st_ino, before.st_ino);
-  EXPECT_EQ(after.st_mode, before.st_mode);
-  EXPECT_EQ(after.st_nlink, 2u);
-  EXPECT_EQ(Slurp("second-link"), kReport);
+  EXPECT_EQ(after.st_mode & 07777, 0640u);
+  EXPECT_EQ(Files(), std::set<std::string>{"out.txt"});
 }
 
-TEST_F(ReportFileTest, FailuresKeepTheOldFile) {
+TEST_F(ReportFileTest, SymbolicLinkKeepsPointingAtTheNewReport) {
+  ASSERT_EQ(mkdir("reports", 0755), 0);
+  Put("reports/april.txt", kOld);
+  ASSERT_EQ(symlink("reports/april.txt", "latest"), 0);
+  ASSERT_EQ(symlink("latest", "chain"), 0);
+  FakeEnv env;
+  EXPECT_FALSE(Save(env, "chain"));
+  struct stat st;
+  ASSERT_EQ(lstat("latest", &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  ASSERT_EQ(lstat("chain", &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  EXPECT_EQ(Slurp("reports/april.txt"), kReport);
+  // The temporary file was made beside the link's target, and is gone.
+  EXPECT_EQ(Files(), (std::set<std::string>{"chain", "latest", "reports"}));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator("reports"),
+                          std::filesystem::directory_iterator()),
+            1);
+}
+
+TEST_F(ReportFileTest, FailuresKeepTheOldFileAndLeaveNoTemporaryFile) {
   const struct {
     const char* what;
     FileFaults faults;
     const char* report;
   } cases[] = {
-      {"first write", {.fail_write_call = 1},
+      {"create", {.fail_at = SaveStep::kNewTemp, .code = Status::Code::kAccessDenied},
+       "\r\nrun-time error F6412: OPEN(out.txt)\r\n- access denied\r\n"},
+      {"write, disk full", {.fail_at = SaveStep::kAppend},
        "\r\nrun-time error F6420: WRITE(out.txt)\r\n- disk full\r\n"},
-      {"write, other", {.fail_write_call = 1, .code = Status::Code::kIoError},
+      {"write, other", {.fail_at = SaveStep::kAppend, .code = Status::Code::kIoError},
        "\r\nrun-time error F6422: WRITE(out.txt)\r\n- cannot write file\r\n"},
-      {"truncate", {.fail_truncate = true, .code = Status::Code::kIoError},
-       "\r\nrun-time error F6422: WRITE(out.txt)\r\n- cannot write file\r\n"},
-      {"sync", {.fail_sync = true},
+      {"sync", {.fail_at = SaveStep::kSync},
        "\r\nrun-time error F6430: CLOSE(out.txt)\r\n- disk full\r\n"},
-      {"close", {.fail_close = true, .code = Status::Code::kIoError},
+      {"close", {.fail_at = SaveStep::kClose, .code = Status::Code::kIoError},
        "\r\nrun-time error F6431: CLOSE(out.txt)\r\n- cannot close file\r\n"},
+      {"rename", {.fail_at = SaveStep::kReplace, .code = Status::Code::kIoError},
+       "\r\nrun-time error F6431: CLOSE(out.txt)\r\n- cannot close file\r\n"},
+      {"read-only", {.target_read_only = true},
+       "\r\nrun-time error F6421: WRITE(out.txt)\r\n- file is read-only\r\n"},
   };
-  for (const auto& c : cases) {
+  for (bool existing : {true, false}) {
+    for (const auto& c : cases) {
+      if (!existing && c.faults.target_read_only) continue;  // only an existing file is read-only
+      std::filesystem::remove("out.txt");
+      if (existing) Put("out.txt", kOld);
+      FakeEnv env;
+      env.faults = c.faults;
+      std::optional<RunTimeError> e = Save(env, "out.txt");
+      ASSERT_TRUE(e) << c.what;
+      EXPECT_EQ(e->Report(), c.report) << c.what;
+      if (existing) {
+        EXPECT_EQ(Slurp("out.txt"), kOld) << c.what;
+        EXPECT_EQ(Files(), std::set<std::string>{"out.txt"}) << c.what;
+      } else {
+        EXPECT_EQ(Files(), std::set<std::string>{}) << c.what;
+      }
+    }
+  }
+}
+
+// A save that dies at any step (a kill, a crash, a power loss) leaves the name
+// with the old report whole; the new report appears only whole.
+TEST_F(ReportFileTest, DeathAtAnyStepLeavesTheOldReportWhole) {
+  for (SaveStep step : {SaveStep::kNewTemp, SaveStep::kAppend, SaveStep::kSync, SaveStep::kClose,
+                        SaveStep::kReplace}) {
     Put("out.txt", kOld);
     FakeEnv env;
-    env.faults = c.faults;
-    std::optional<RunTimeError> e = Save(env, "out.txt");
-    ASSERT_TRUE(e) << c.what;
-    EXPECT_EQ(e->Report(), c.report) << c.what;
-    EXPECT_EQ(Slurp("out.txt"), kOld) << c.what;
+    env.faults = {.fail_at = step, .die = true};
+    EXPECT_THROW(Save(env, "out.txt"), Killed);
+    EXPECT_EQ(Slurp("out.txt"), kOld) << static_cast<int>(step);
   }
 }
 
-TEST_F(ReportFileTest, FailuresRemoveAFileTheRunCreated) {
-  for (FileFaults f : {FileFaults{.fail_write_call = 1}, FileFaults{.fail_sync = true},
-                       FileFaults{.fail_close = true}}) {
-    FakeEnv env;
-    env.faults = f;
-    EXPECT_TRUE(Save(env, "new.txt"));
-    EXPECT_FALSE(Exists("new.txt"));
-  }
-}
-
-TEST_F(ReportFileTest, TargetsThatCannotBeOpened) {
+TEST_F(ReportFileTest, OnlyARegularFileOrNoFileIsWritten) {
   ASSERT_EQ(mkdir("folder", 0755), 0);
   Put("plain", "x");
+  ASSERT_EQ(mkfifo("pipe", 0644), 0);
+  ASSERT_EQ(symlink("missing/r.txt", "dangling"), 0);
+  ASSERT_EQ(symlink("loop", "loop"), 0);
+  ASSERT_EQ(symlink("folder", "to-folder"), 0);
   const struct {
-    const char* name;
-    const char* report;
+    std::string name;
+    std::string report;
   } cases[] = {
       {"missing/out.txt", "\r\nrun-time error F6410: OPEN(missing/out.txt)\r\n- file or folder not found\r\n"},
       {"plain/out.txt", "\r\nrun-time error F6410: OPEN(plain/out.txt)\r\n- file or folder not found\r\n"},
       {"folder", "\r\nrun-time error F6411: OPEN(folder)\r\n- name is a folder\r\n"},
+      {"to-folder", "\r\nrun-time error F6411: OPEN(to-folder)\r\n- name is a folder\r\n"},
+      {"pipe", "\r\nrun-time error F6414: OPEN(pipe)\r\n- not a regular file\r\n"},
+      {"dangling", "\r\nrun-time error F6414: OPEN(dangling)\r\n- not a regular file\r\n"},
+      {"/dev/null", "\r\nrun-time error F6414: OPEN(/dev/null)\r\n- not a regular file\r\n"},
+      {"loop", "\r\nrun-time error F6413: OPEN(loop)\r\n- cannot open file\r\n"},
+      {std::string("abc\0def", 7),
+       "\r\nrun-time error F6415: OPEN(abc" + std::string(1, '\0') + "def)\r\n- invalid file name\r\n"},
   };
   for (const auto& c : cases) {
     FakeEnv env;
@@ -153,50 +208,8 @@ TEST_F(ReportFileTest, TargetsThatCannotBeOpened) {
     EXPECT_EQ(e->Report(), c.report);
   }
   EXPECT_EQ(Slurp("plain"), "x");
-}
-
-TEST_F(ReportFileTest, DevicesAreWrittenAsTheyAre) {
-  FakeEnv env;
-  EXPECT_FALSE(Save(env, "/dev/null"));
-  std::optional<RunTimeError> e = Save(env, "/dev/full");
-  ASSERT_TRUE(e);
-  EXPECT_EQ(e->Report(), "\r\nrun-time error F6420: WRITE(/dev/full)\r\n- disk full\r\n");
-}
-
-TEST_F(ReportFileTest, BlankNameTakesTheNextArgumentThenAsks) {
-  FakeEnv env;
-  env.arguments = {"  first.txt ", "   "};
-  env.input = "\n  typed.txt  \n";
-  Console con(&env);
-  ReportFileWriter w(&con);
-  con.Prompt(" name ---> ");
-  FixedText<20> blank;
-  w.Open(blank);  // takes the first argument
-  EXPECT_EQ(w.name(), "first.txt");
-  w.Close();
-  w.Open(blank);  // the second is blank too: ask, without a CR LF first
-  EXPECT_EQ(w.name(), "typed.txt");
-  w.Close();
-  con.Flush();
-  EXPECT_EQ(env.out,
-            "name ---> "
-            "File name missing or blank - please enter file name\r\nUNIT 1? "
-            "File name missing or blank - please enter file name\r\nUNIT 1? ");
-  EXPECT_TRUE(Exists("first.txt"));
-  EXPECT_TRUE(Exists("typed.txt"));
-}
-
-TEST_F(ReportFileTest, BlankNameWithoutArgumentsEndsTheOpenLineFirst) {
-  FakeEnv env;
-  env.input = "x.txt\n";
-  Console con(&env);
-  ReportFileWriter w(&con);
-  con.WriteFreeForm("prompt");
-  w.Open(FixedText<20>());
-  w.Close();
-  con.Flush();
-  EXPECT_EQ(env.out, "prompt\r\nFile name missing or blank - please enter file name\r\nUNIT 1? ");
-  EXPECT_TRUE(Exists("x.txt"));
+  EXPECT_EQ(Files(), (std::set<std::string>{"dangling", "folder", "loop", "pipe", "plain", "to-folder"}));
+  EXPECT_TRUE(std::filesystem::is_empty("folder"));
 }
 
 }  // namespace

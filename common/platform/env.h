@@ -1,5 +1,6 @@
 // Env is the one seam between the calculators and the operating system: the
-// standard streams, the terminal test, the command line and the report file.
+// standard streams, the terminal test, the command line and the file calls
+// with which a report is saved whole or not at all (ReportFileWriter).
 // Everything above it (record I/O, the calculator frame, the calculators)
 // works on Shift-JIS bytes and never calls the operating system itself.
 //
@@ -34,7 +35,9 @@ class Status {
     kNotFound,      // no such file, or a folder on the way is missing
     kIsDirectory,   // the name is a folder
     kAccessDenied,  // refused by permissions or a read-only file system
-    kNoSpace,       // the disk (or the device) is full
+    kNoSpace,       // the disk (or the device) is full, or a size limit is reached
+    kNotRegular,    // not a regular file: a device, a pipe, a link to nothing
+    kInvalidName,   // a name no file can have (a NUL byte in it)
     kIoError,       // any other failure
   };
 
@@ -52,30 +55,29 @@ class Status {
   std::string reason_;
 };
 
-// An open report file. All offsets are from the file's start. Close() must be
-// called once; after it no other call is made.
-class ReportFile {
- public:
-  virtual ~ReportFile() = default;
+// Where a report is to be saved, as FindReportTarget finds it before
+// anything is written.
+struct ReportTarget {
+  // The file that the report creates or replaces, in the platform's own
+  // spelling (handed back to NewTempFile and ReplaceFile unchanged): the name
+  // itself, or the regular file at the end of its symbolic links, so that a
+  // link keeps working after the save.
+  std::string path;
+  bool exists = false;   // a regular file is there now
+  bool writable = true;  // false: an existing file that may not be written
+};
 
-  // True for an ordinary file (it can be cut and synced); false for a device
-  // or a pipe, which is written as it is.
-  virtual bool IsRegular() const = 0;
-  // True when the file was opened for writing (an existing file may have been
-  // opened for reading only).
-  virtual bool Writable() const = 0;
-  // The current length of an ordinary file; 0 for anything else.
-  virtual std::uint64_t Size() const = 0;
-  // Reads up to n bytes at offset into *out (fewer at the end of the file).
-  virtual Status ReadAt(std::uint64_t offset, std::size_t n, std::string* out) = 0;
-  // Writes all of data at offset (for a device or pipe: at its current place).
-  // On failure part of data may have been written.
-  virtual Status WriteAt(std::uint64_t offset, std::string_view data) = 0;
-  // Sets an ordinary file's length.
-  virtual Status Truncate(std::uint64_t length) = 0;
+// A new file being filled: the temporary file of a save. Destroying it
+// without Close releases it all the same.
+class WritableFile {
+ public:
+  virtual ~WritableFile() = default;
+  // Writes all of data after what was written before. On failure part of it
+  // may have been written.
+  virtual Status Append(std::string_view data) = 0;
   // Waits until what was written is on the disk.
   virtual Status Sync() = 0;
-  // Releases the file; it stays on disk.
+  // Releases the file; it stays on disk. Called once; no other call follows.
   virtual Status Close() = 0;
 };
 
@@ -99,14 +101,29 @@ class Env {
   // The command-line arguments after the program name, in order.
   virtual const std::vector<std::string>& Arguments() = 0;
 
-  // Opens the report file named name: when no file of that name exists one is
-  // created (an ordinary file that can be read and written; *created is set);
-  // an existing one is opened without changing it, for reading and writing,
-  // else for reading only, else for writing only. A folder is kIsDirectory.
-  virtual Status OpenReportFile(const std::string& name, std::unique_ptr<ReportFile>* file,
-                                bool* created) = 0;
-  // Removes a file that this run created and could not fill.
-  virtual Status RemoveFile(const std::string& name) = 0;
+  // Checks name (code-page-932 bytes) as the place of a report, changing
+  // nothing. An existing file is not opened; target->writable tells whether
+  // it may be written. Failures:
+  // - kInvalidName: the name holds a NUL byte;
+  // - kNotFound: a folder on the way is missing;
+  // - kIsDirectory: the name, after following symbolic links, is a folder;
+  // - kNotRegular: it is anything else that is not a regular file (a device,
+  //   a pipe, a socket, a symbolic link that leads nowhere).
+  virtual Status FindReportTarget(const std::string& name, ReportTarget* target) = 0;
+  // Creates a new empty file in the folder of target.path, under a name that
+  // no other file holds and that no report name of 20 bytes can take. It
+  // carries the permissions of target.path when that exists, else those of
+  // any new file. *temp_path is its name, for ReplaceFile and RemoveFile. On
+  // failure no file was created.
+  virtual Status NewTempFile(const ReportTarget& target, std::unique_ptr<WritableFile>* file,
+                             std::string* temp_path) = 0;
+  // Puts the closed file from in the place of to in one step: at every
+  // instant to names either what it named before or the new file whole, even
+  // across a crash or a power loss (the change is synced). On failure to is
+  // as it was and from is still there.
+  virtual Status ReplaceFile(const std::string& from, const std::string& to) = 0;
+  // Removes a file named in the platform's spelling (a temporary file).
+  virtual Status RemoveFile(const std::string& path) = 0;
 };
 
 // The platform's implementation is set up with the command line once, at

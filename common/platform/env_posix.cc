@@ -1,5 +1,6 @@
 // The POSIX implementation of Env: file descriptors 0, 1 and 2, isatty, and
-// open/pwrite/ftruncate/fsync/close for the report file.
+// for a report lstat/readlink to find its file, a temporary file beside it
+// (open with O_EXCL, write, fsync, close) and rename with the folder synced.
 //
 // It plays the part of a code-page-932 console on a UTF-8 terminal:
 // - what is written to standard output or standard error while it is a
@@ -25,6 +26,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 #include "common/platform/cp932_posix.h"
 #include "common/platform/env.h"
@@ -73,55 +75,16 @@ Status WriteAllFd(int fd, std::string_view data) {
   return Status::Ok();
 }
 
-class PosixReportFile final : public ReportFile {
+class PosixWritableFile final : public WritableFile {
  public:
-  PosixReportFile(int fd, bool regular, bool writable, std::uint64_t size)
-      : fd_(fd), regular_(regular), writable_(writable), size_(size) {}
-  ~PosixReportFile() override {
+  explicit PosixWritableFile(int fd) : fd_(fd) {}
+  ~PosixWritableFile() override {
     if (fd_ >= 0) ::close(fd_);
   }
 
-  bool IsRegular() const override { return regular_; }
-  bool Writable() const override { return writable_; }
-  std::uint64_t Size() const override { return size_; }
-
-  Status ReadAt(std::uint64_t offset, std::size_t n, std::string* out) override {
-    out->assign(n, '\0');
-    std::size_t done = 0;
-    while (done < n) {
-      ssize_t r = ::pread(fd_, out->data() + done, n - done, static_cast<off_t>(offset + done));
-      if (r < 0) {
-        if (errno == EINTR) continue;
-        return PosixError(errno);
-      }
-      if (r == 0) break;
-      done += static_cast<std::size_t>(r);
-    }
-    out->resize(done);
-    return Status::Ok();
-  }
-
-  Status WriteAt(std::uint64_t offset, std::string_view data) override {
-    if (!regular_) return WriteAllFd(fd_, data);
-    while (!data.empty()) {
-      ssize_t n = ::pwrite(fd_, data.data(), data.size(), static_cast<off_t>(offset));
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        return PosixError(errno);
-      }
-      data.remove_prefix(static_cast<std::size_t>(n));
-      offset += static_cast<std::uint64_t>(n);
-    }
-    return Status::Ok();
-  }
-
-  Status Truncate(std::uint64_t length) override {
-    if (::ftruncate(fd_, static_cast<off_t>(length)) != 0) return PosixError(errno);
-    return Status::Ok();
-  }
+  Status Append(std::string_view data) override { return WriteAllFd(fd_, data); }
 
   Status Sync() override {
-    if (!regular_) return Status::Ok();
     if (::fsync(fd_) != 0) return PosixError(errno);
     return Status::Ok();
   }
@@ -135,10 +98,48 @@ class PosixReportFile final : public ReportFile {
 
  private:
   int fd_;
-  bool regular_;
-  bool writable_;
-  std::uint64_t size_;
 };
+
+// The folder part of a path ("." for a bare name).
+std::string FolderOf(const std::string& path) {
+  std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+// Temporary names: ".tevol-report-" and twelve hexadecimal digits, 30 bytes,
+// longer than any report name a user types.
+std::string TempName(const std::string& folder, std::uint64_t seed) {
+  static const char kHex[] = "0123456789abcdef";
+  std::string name = folder + "/.tevol-report-";
+  for (int shift = 44; shift >= 0; shift -= 4) name += kHex[(seed >> shift) & 15];
+  return name + ".tmp";
+}
+
+std::uint64_t TempSeed() {
+  static std::uint64_t counter = 0;
+  timespec now{};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  std::uint64_t x = (static_cast<std::uint64_t>(::getpid()) << 32) ^
+                    static_cast<std::uint64_t>(now.tv_nsec) ^
+                    (static_cast<std::uint64_t>(now.tv_sec) << 20) ^ (++counter * 0x9e3779b97f4a7c15ull);
+  x ^= x >> 29;
+  x *= 0xbf58476d1ce4e5b9ull;
+  return x ^ (x >> 32);
+}
+
+// Makes a rename in folder durable.
+Status SyncFolder(const std::string& folder) {
+  int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return PosixError(errno);
+  int result = ::fsync(fd);
+  int e = errno;
+  ::close(fd);
+  // Some file systems cannot sync a folder; the rename is done all the same.
+  if (result != 0 && e != EINVAL && e != EROFS) return PosixError(e);
+  return Status::Ok();
+}
 
 // Reads what is there on fd, up to capacity bytes, waiting for at least one.
 Status ReadFd(int fd, char* buffer, std::size_t capacity, std::size_t* got) {
@@ -243,51 +244,85 @@ class PosixEnv final : public Env {
 
   const std::vector<std::string>& Arguments() override { return arguments_; }
 
-  Status OpenReportFile(const std::string& cp932_name, std::unique_ptr<ReportFile>* file,
-                        bool* created) override {
-    *created = false;
-    const std::string name = Cp932NameToUtf8(cp932_name);
-    for (;;) {
+  Status FindReportTarget(const std::string& cp932_name, ReportTarget* target) override {
+    if (cp932_name.find('\0') != std::string::npos) {
+      return Status::Error(Status::Code::kInvalidName, "NUL byte in the name");
+    }
+    std::string path = Cp932NameToUtf8(cp932_name);
+    // Symbolic links are followed to the file at their end, a bounded number
+    // of steps (as the system itself does).
+    constexpr int kMaxLinks = 40;
+    for (int links = 0;; ++links) {
       struct stat st;
-      if (::stat(name.c_str(), &st) != 0) {
-        if (errno != ENOENT) return PosixError(errno);
-        int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0) {
-          if (errno == EEXIST) continue;  // appeared meanwhile: open it as existing
-          return PosixError(errno);
+      if (::lstat(path.c_str(), &st) != 0) {
+        if (errno == ENOENT && links > 0) {
+          return Status::Error(Status::Code::kNotRegular, "symbolic link to nothing");
         }
-        *created = true;
-        *file = std::make_unique<PosixReportFile>(fd, true, true, 0);
+        if (errno != ENOENT) return PosixError(errno);
+        target->path = path;
+        target->exists = false;
+        target->writable = true;
         return Status::Ok();
       }
+      if (S_ISLNK(st.st_mode)) {
+        if (links == kMaxLinks) return PosixError(ELOOP);
+        std::string to(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 0) + 256, '\0');
+        ssize_t n = ::readlink(path.c_str(), to.data(), to.size());
+        if (n < 0) return PosixError(errno);
+        to.resize(static_cast<std::size_t>(n));
+        path = (!to.empty() && to[0] == '/') ? to : FolderOf(path) + "/" + to;
+        continue;
+      }
       if (S_ISDIR(st.st_mode)) return Status::Error(Status::Code::kIsDirectory, "is a directory");
-      // An existing file is opened without changing it: for reading and
-      // writing, else for reading only, else for writing only.
-      bool writable = true;
-      int fd = ::open(name.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY);
-      if (fd < 0) {
-        fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-        writable = false;
-      }
-      if (fd < 0) {
-        fd = ::open(name.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
-        writable = true;
-      }
-      if (fd < 0) return PosixError(errno);
-      if (::fstat(fd, &st) != 0) {
-        int e = errno;
-        ::close(fd);
-        return PosixError(e);
-      }
-      bool regular = S_ISREG(st.st_mode);
-      *file = std::make_unique<PosixReportFile>(fd, regular, writable,
-                                                regular ? static_cast<std::uint64_t>(st.st_size) : 0);
+      if (!S_ISREG(st.st_mode)) return Status::Error(Status::Code::kNotRegular, "not a regular file");
+      target->path = path;
+      target->exists = true;
+      target->writable = ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0;
       return Status::Ok();
     }
   }
 
-  Status RemoveFile(const std::string& cp932_name) override {
-    if (::unlink(Cp932NameToUtf8(cp932_name).c_str()) != 0) return PosixError(errno);
+  Status NewTempFile(const ReportTarget& target, std::unique_ptr<WritableFile>* file,
+                     std::string* temp_path) override {
+    struct stat old {};
+    bool keep = target.exists && ::stat(target.path.c_str(), &old) == 0;
+    const std::string folder = FolderOf(target.path);
+    constexpr int kTries = 100;
+    for (int attempt = 0; attempt < kTries; ++attempt) {
+      std::string name = TempName(folder, TempSeed());
+      int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
+                      keep ? 0600 : 0666);
+      if (fd < 0) {
+        if (errno == EEXIST || errno == EINTR) continue;
+        return PosixError(errno);
+      }
+      if (keep) {
+        // The replacement keeps the old file's owner (where this process may
+        // give it) and its permission bits.
+        if (::fchown(fd, old.st_uid, old.st_gid) != 0) {
+          // Not ours to give: the report keeps this process's owner.
+        }
+        if (::fchmod(fd, old.st_mode & 07777) != 0) {
+          int e = errno;
+          ::close(fd);
+          ::unlink(name.c_str());
+          return PosixError(e);
+        }
+      }
+      *file = std::make_unique<PosixWritableFile>(fd);
+      *temp_path = name;
+      return Status::Ok();
+    }
+    return PosixError(EEXIST);
+  }
+
+  Status ReplaceFile(const std::string& from, const std::string& to) override {
+    if (::rename(from.c_str(), to.c_str()) != 0) return PosixError(errno);
+    return SyncFolder(FolderOf(to));
+  }
+
+  Status RemoveFile(const std::string& path) override {
+    if (::unlink(path.c_str()) != 0) return PosixError(errno);
     return Status::Ok();
   }
 
@@ -367,9 +402,11 @@ PosixEnv* DefaultPosixEnv() {
 Env* Env::Default() { return DefaultPosixEnv(); }
 
 void InitDefaultEnv(int argc, char** argv) {
-  // A closed pipe on standard output is reported as a failed write, not a
-  // silent death by signal.
+  // A closed pipe on standard output, and a file-size limit reached while a
+  // report is written, are reported as failed writes, not a silent death by
+  // signal.
   ::signal(SIGPIPE, SIG_IGN);
+  ::signal(SIGXFSZ, SIG_IGN);
   DefaultPosixEnv()->SetArguments(argc, argv);
   SwitchSuspendKeyOff();
 }

@@ -4,6 +4,7 @@
 #include <iconv.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <utility>
 
 namespace tevol::testing {
 
@@ -37,7 +39,8 @@ std::string ProgramDir() {
 }
 
 ProcessResult RunProgram(const std::string& program, const std::vector<std::string>& args,
-                         const std::string& input, const std::string& cwd) {
+                         const std::string& input, const std::string& cwd,
+                         const ProcessLimits& limits) {
   int in[2], out[2], err[2];
   if (pipe(in) != 0 || pipe(out) != 0 || pipe(err) != 0) std::abort();
   std::string path = ProgramDir() + "/" + program + Setting("TEVOL_PROGRAM_SUFFIX");
@@ -54,6 +57,12 @@ ProcessResult RunProgram(const std::string& program, const std::vector<std::stri
     dup2(err[1], 2);
     for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) close(fd);
     if (chdir(cwd.c_str()) != 0) _exit(126);
+    for (auto [resource, bytes] : {std::pair{RLIMIT_FSIZE, limits.file_size},
+                                   std::pair{RLIMIT_AS, limits.address_space}}) {
+      if (bytes < 0) continue;
+      rlimit limit{static_cast<rlim_t>(bytes), static_cast<rlim_t>(bytes)};
+      if (setrlimit(resource, &limit) != 0) _exit(125);
+    }
     execv(argv[0], argv.data());
     _exit(127);
   }

@@ -16,12 +16,19 @@ struct ProcessResult {
   int status = -1;  // exit status, or 128 + signal
 };
 
+// Limits set on the program's process (setrlimit); -1 leaves one as it is.
+struct ProcessLimits {
+  long long file_size = -1;      // bytes a file may grow to (RLIMIT_FSIZE)
+  long long address_space = -1;  // bytes of memory (RLIMIT_AS)
+};
+
 // The directory that holds the built programs.
 std::string ProgramDir();
 
 // Runs program (a name in ProgramDir()) with the arguments, in cwd.
 ProcessResult RunProgram(const std::string& program, const std::vector<std::string>& args,
-                         const std::string& input, const std::string& cwd);
+                         const std::string& input, const std::string& cwd,
+                         const ProcessLimits& limits = {});
 
 // A fresh temporary directory; removed by RemoveTree.
 std::string MakeTempDir();

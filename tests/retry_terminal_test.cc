@@ -4,6 +4,8 @@
 // without the mistake saves. Each session's piped twin (the same lines,
 // mistake included) keeps the batch behaviour.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <ostream>
 #include <string>
@@ -22,8 +24,9 @@ struct Session {
   std::vector<std::string> clean;  // the same session without the mistake
   const char* shown;               // a text the terminal must show (UTF-8)
   int twin_status;                 // the piped twin of `typed`
-  const char* twin_error;          // its standard error
+  std::string twin_error;          // its standard error
   const char* twin_report_shows = nullptr;  // a text of the twin's report, if it saves one
+  void (*prepare)(const std::string& dir) = nullptr;  // sets up the working folder
 };
 
 void PrintTo(const Session& s, std::ostream* os) { *os << s.program << ": " << s.what; }
@@ -43,6 +46,7 @@ TEST_P(RetrySession, TerminalGoesOnToTheSameReport) {
   ASSERT_EQ(clean.status, 0) << clean.err;
 
   std::string dir = MakeTempDir();
+  if (c.prepare != nullptr) c.prepare(dir);
   PtySession s(c.program, dir);
   for (const std::string& line : c.typed) s.Type(line);
   EXPECT_EQ(s.Finish(), 0) << s.screen();
@@ -55,6 +59,7 @@ TEST_P(RetrySession, TerminalGoesOnToTheSameReport) {
 TEST_P(RetrySession, PipedTwinKeepsTheBatchBehaviour) {
   const Session& c = GetParam();
   std::string dir = MakeTempDir();
+  if (c.prepare != nullptr) c.prepare(dir);
   ProcessResult r = RunProgram(c.program, {}, Lines(c.typed), dir);
   EXPECT_EQ(r.status, c.twin_status);
   EXPECT_EQ(r.err, c.twin_error);
@@ -87,6 +92,13 @@ std::vector<std::string> Planned(std::vector<std::string> exhaust, std::vector<s
 const std::vector<std::string> kExhaust = {"1000", "8", ""};
 const std::vector<std::string> kHolidays = {"20", ""};
 const std::vector<std::string> kI131 = {"3", "10", "1", "", "1", ""};
+
+// The report is typed as "name" first, then as r.txt.
+std::vector<std::string> RoomSavedAs(const std::string& name) {
+  return {"", "100", "", "3", "1.0e-5", "", "99", "", name, "r.txt", ""};
+}
+void MakeFifo(const std::string& dir) { mkfifo((dir + "/name").c_str(), 0644); }
+void MakeDanglingLink(const std::string& dir) { symlink("missing/r.txt", (dir + "/name").c_str()); }
 
 const char kAskAgain[] = "*** 入力が正しくありません。もう一度入力してください。";
 
@@ -136,6 +148,16 @@ INSTANTIATE_TEST_SUITE_P(
                 {"", "100", "", "3", "1.0e-5", "", "99", "", "nodir/r.txt", "r.txt", ""},
                 Room({"1.0e-5", ""}), "*** nodir/r.txt に保存できません：見つかりません", 1,
                 "\r\nrun-time error F6410: OPEN(nodir/r.txt)\r\n- file or folder not found\r\n"},
+        Session{"report name is a FIFO", "Tevol_2", RoomSavedAs("name"), Room({"1.0e-5", ""}),
+                "*** name に保存できません：通常のファイルではありません。", 1,
+                "\r\nrun-time error F6414: OPEN(name)\r\n- not a regular file\r\n", nullptr, MakeFifo},
+        Session{"report name is a link to nothing", "Tevol_2", RoomSavedAs("name"), Room({"1.0e-5", ""}),
+                "*** name に保存できません：通常のファイルではありません。", 1,
+                "\r\nrun-time error F6414: OPEN(name)\r\n- not a regular file\r\n", nullptr,
+                MakeDanglingLink},
+        Session{"NUL byte in the report name", "Tevol_2", RoomSavedAs(std::string("ab\0c", 4)),
+                Room({"1.0e-5", ""}), "に保存できません：ファイル名に使えない文字があります。", 1,
+                "\r\nrun-time error F6415: OPEN(ab" + std::string(1, '\0') + "c)\r\n- invalid file name\r\n"},
         Session{"file name over 20 bytes", "Tevol_2",
                 {"", "100", "", "3", "1.0e-5", "", "99", "", "dose_report_2026.txt.new", "r.txt", ""},
                 Room({"1.0e-5", ""}), "ファイル名は20バイト以内で入力してください。", 0, ""}),

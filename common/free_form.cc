@@ -57,8 +57,10 @@ FreeFormField FirstField(std::string_view line, std::optional<IoCondition>* erro
       }
       if (r < 1000000000000) r = r * 10 + (d - '0');
     }
-    if (!digits) {
-      field.token = token;  // not a repeat count: an invalid value
+    // A repeat count is an unsigned 32-bit integer; anything else before the
+    // star makes the token an invalid value of the read's type.
+    if (!digits || r > 2147483647) {
+      field.token = token;
       return field;
     }
     if (r < 1) {
@@ -107,11 +109,11 @@ std::optional<IoCondition> ParseInteger(std::string_view t, std::int32_t* value)
     if (b.empty()) {
       base = 16;
     } else {
-      if (b.size() > 2) return invalid;
+      // Leading zeros are allowed: 016#A is 10.
       base = 0;
       for (char c : b) {
         if (!IsDigit(c)) return invalid;
-        base = base * 10 + (c - '0');
+        if (base <= 36) base = base * 10 + (c - '0');
       }
       if (base < 2 || base > 36) return invalid;
     }

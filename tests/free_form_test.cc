@@ -45,7 +45,8 @@ TEST(FreeFormInteger, AcceptedForms) {
       {"16#A\n", 10},      {"-16#A\n", -10},     {"#22\n", 34},       {"2#101\n", 5},
       {"36#z\n", 35},      {"36#Z\n", 35},       {"2*7\n", 7},        {"2147483647\n", 2147483647},
       {"-2147483648\n", -2147483647 - 1},        {"3\r\n", 3},        {"4", 4},
-      {"\t5\n", 5},
+      {"\t5\n", 5},      {"016#A\n", 10},     {"002#11\n", 3},     {"0000000036#z\n", 35},
+      {"2147483647*6\n", 6},                     {"0002*8\n", 8},
   };
   for (const auto& c : cases) {
     std::int32_t v = -999;
@@ -76,6 +77,10 @@ TEST(FreeFormInteger, Errors) {
       {"-2147483649\n", IoCondition::kIntegerRange},
       {"16#80000000\n", IoCondition::kIntegerRange},
       {"99999999999999999999\n", IoCondition::kIntegerRange},
+      {"037#1\n", IoCondition::kInvalidInteger}, {"001#1\n", IoCondition::kInvalidInteger},
+      // A repeat count beyond 32 bits is no repeat count: an invalid value.
+      {"2147483648*100\n", IoCondition::kInvalidInteger},
+      {"99999999999999999999*1\n", IoCondition::kInvalidInteger},
       {"0*5\n", IoCondition::kRepeatCount},      {"0*\n", IoCondition::kRepeatCount},
       {"'3'\n", IoCondition::kTextForNumber},    {"\"3\"\n", IoCondition::kTextForNumber},
       {"(1,2)\n", IoCondition::kTextForNumber},  {"2*'a'\n", IoCondition::kTextForNumber},
@@ -136,6 +141,7 @@ TEST(FreeFormReal, Errors) {
       // The midpoint of the largest single and 2^128 rounds to infinity.
       {"3.40282356779733661637539395458142568448e38\n", IoCondition::kRealRange},
       {"'x'\n", IoCondition::kTextForNumber},  {"0*1.5\n", IoCondition::kRepeatCount},
+      {"2147483648*1.5\n", IoCondition::kInvalidReal},
   };
   for (const auto& c : cases) {
     float v = 0;

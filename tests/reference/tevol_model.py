@@ -410,7 +410,8 @@ def free_form_read(inp, parse, current):
         token = line[pos:end]
         if b"*" in token:
             count, value = token.split(b"*", 1)
-            if not _DIGITS.fullmatch(count):   # not a repeat count: an invalid token of the read's type
+            # not a repeat count (no digits, or beyond 32 bits): an invalid token of the read's type
+            if not _DIGITS.fullmatch(count) or int(count) > 2 ** 31 - 1:
                 raise read_error(*(BAD_INTEGER if parse is parse_integer else BAD_REAL))
             if int(count) < 1:
                 raise read_error(*REPEAT_BELOW_ONE)

@@ -1,6 +1,7 @@
 // The Windows implementation of Env: the standard handles, GetConsoleMode as
-// the terminal test, and CreateFileW/WriteFile/SetEndOfFile/FlushFileBuffers/
-// CloseHandle for the report file. It mirrors env_posix.cc name for name.
+// the terminal test, and for a save CreateFileW/WriteFile/FlushFileBuffers/
+// CloseHandle on a temporary file that MoveFileExW puts in the report's place.
+// It mirrors env_posix.cc name for name.
 //
 // The C runtime's streams are not used for the dialogue, so nothing of its
 // text mode touches a byte: a pipe or a file gets and gives exactly the
@@ -9,13 +10,19 @@
 // code page: output is converted from code page 932 to UTF-16, a typed line
 // from UTF-16 to code page 932 (a character that code page 932 lacks becomes
 // "?"), before the record reader counts its bytes.
+//
+// A report name is converted from code page 932 to UTF-16 whole characters at
+// a time; a lead byte left at its end by a cut is dropped, as on POSIX.
 #include <windows.h>
 #include <fcntl.h>
 #include <io.h>
 #include <shellapi.h>
 
+#include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
+#include <string_view>
 
 #include "common/platform/env.h"
 
@@ -43,18 +50,23 @@ std::string ErrorText(DWORD error_number) {
   return text;
 }
 
+// The user's disk quota is used up (winerror.h of mingw-w64 lacks the name).
+constexpr DWORD kErrorDiskQuotaExceeded = 1295;
+
 Status WindowsError(DWORD error_number) {
   Status::Code code;
   switch (error_number) {
     case ERROR_FILE_NOT_FOUND:
     case ERROR_PATH_NOT_FOUND:
-    case ERROR_INVALID_NAME:
     case ERROR_BAD_PATHNAME:
     case ERROR_FILENAME_EXCED_RANGE:
     case ERROR_INVALID_DRIVE:
     case ERROR_BAD_NETPATH:
     case ERROR_BAD_NET_NAME:
       code = Status::Code::kNotFound;
+      break;
+    case ERROR_INVALID_NAME:  // a character Windows file names cannot hold
+      code = Status::Code::kInvalidName;
       break;
     case ERROR_DIRECTORY:
       code = Status::Code::kIsDirectory;
@@ -67,6 +79,7 @@ Status WindowsError(DWORD error_number) {
       break;
     case ERROR_DISK_FULL:
     case ERROR_HANDLE_DISK_FULL:
+    case kErrorDiskQuotaExceeded:
     case ERROR_FILE_TOO_LARGE:
       code = Status::Code::kNoSpace;
       break;
@@ -162,68 +175,169 @@ class OutputStream {
   std::string pending_lead_;
 };
 
-class WindowsReportFile final : public ReportFile {
+// --- The files of a save.
+//
+// A path in the platform's spelling (ReportTarget::path, a temporary file's
+// name) is UTF-16 below the seam and WTF-8 above it: UTF-8, except that a lone
+// surrogate, which an NTFS name may hold though no code-page-932 name can, is
+// written as the three bytes UTF-8 would give its code point. So every path
+// the system gives (GetFinalPathNameByHandleW) comes back to it unchanged.
+std::string PathFromWide(std::wstring_view wide) {
+  std::string path;
+  for (std::size_t i = 0; i < wide.size(); ++i) {
+    std::uint32_t c = wide[i];
+    if (c >= 0xd800 && c <= 0xdbff && i + 1 < wide.size() && wide[i + 1] >= 0xdc00 &&
+        wide[i + 1] <= 0xdfff) {
+      c = 0x10000 + ((c - 0xd800) << 10) + (static_cast<std::uint32_t>(wide[++i]) - 0xdc00);
+    }
+    if (c < 0x80) {
+      path += static_cast<char>(c);
+    } else if (c < 0x800) {
+      path += static_cast<char>(0xc0 | (c >> 6));
+      path += static_cast<char>(0x80 | (c & 0x3f));
+    } else if (c < 0x10000) {
+      path += static_cast<char>(0xe0 | (c >> 12));
+      path += static_cast<char>(0x80 | ((c >> 6) & 0x3f));
+      path += static_cast<char>(0x80 | (c & 0x3f));
+    } else {
+      path += static_cast<char>(0xf0 | (c >> 18));
+      path += static_cast<char>(0x80 | ((c >> 12) & 0x3f));
+      path += static_cast<char>(0x80 | ((c >> 6) & 0x3f));
+      path += static_cast<char>(0x80 | (c & 0x3f));
+    }
+  }
+  return path;
+}
+
+// The reverse of PathFromWide, for the paths it made.
+std::wstring WideFromPath(std::string_view path) {
+  std::wstring wide;
+  std::size_t i = 0;
+  while (i < path.size()) {
+    const unsigned char lead = static_cast<unsigned char>(path[i]);
+    std::uint32_t c = lead;
+    std::size_t length = 1;
+    if (lead >= 0xf0) {
+      c = lead & 0x07;
+      length = 4;
+    } else if (lead >= 0xe0) {
+      c = lead & 0x0f;
+      length = 3;
+    } else if (lead >= 0xc0) {
+      c = lead & 0x1f;
+      length = 2;
+    }
+    for (std::size_t k = 1; k < length && i + k < path.size(); ++k) {
+      c = (c << 6) | (static_cast<unsigned char>(path[i + k]) & 0x3f);
+    }
+    i += length;
+    if (c >= 0x10000) {
+      wide += static_cast<wchar_t>(0xd800 + ((c - 0x10000) >> 10));
+      wide += static_cast<wchar_t>(0xdc00 + ((c - 0x10000) & 0x3ff));
+    } else {
+      wide += static_cast<wchar_t>(c);
+    }
+  }
+  return wide;
+}
+
+// A report name without the lead byte that is left at its end when the name
+// was cut inside a double-byte character: the name is the whole characters
+// before it, as on the POSIX side (the system's conversion would make the
+// lone byte a "・" in the file's name).
+std::string_view WithoutCutCharacter(std::string_view name) {
+  std::size_t at = 0;
+  while (at < name.size()) {
+    if (!IsLeadByte(static_cast<unsigned char>(name[at]))) {
+      ++at;
+    } else if (at + 1 == name.size()) {
+      return name.substr(0, at);
+    } else {
+      at += 2;
+    }
+  }
+  return name;
+}
+
+// The full path of name, as the system's file calls would take it.
+Status FullPath(const std::wstring& name, std::wstring* full) {
+  DWORD size = ::GetFullPathNameW(name.c_str(), 0, nullptr, nullptr);
+  for (int tries = 0; size != 0 && tries < 3; ++tries) {
+    full->assign(size, L'\0');
+    DWORD n = ::GetFullPathNameW(name.c_str(), size, full->data(), nullptr);
+    if (n == 0) break;
+    if (n < size) {
+      full->resize(n);
+      return Status::Ok();
+    }
+    size = n;  // the current folder changed meanwhile
+  }
+  return WindowsError(::GetLastError());
+}
+
+// The path of the file an open handle reaches, after every symbolic link: with
+// its drive letter, else (a volume mounted without one) with its volume's name.
+Status FinalPath(HANDLE handle, std::wstring* path) {
+  for (DWORD volume : {VOLUME_NAME_DOS, VOLUME_NAME_GUID}) {
+    DWORD size = ::GetFinalPathNameByHandleW(handle, nullptr, 0, FILE_NAME_NORMALIZED | volume);
+    for (int tries = 0; size != 0 && tries < 3; ++tries) {
+      path->assign(size, L'\0');
+      DWORD n = ::GetFinalPathNameByHandleW(handle, path->data(), size,
+                                            FILE_NAME_NORMALIZED | volume);
+      if (n == 0) break;
+      if (n < size) {
+        path->resize(n);
+        return Status::Ok();
+      }
+      size = n;
+    }
+  }
+  return WindowsError(::GetLastError());
+}
+
+// Where the last part of a path starts.
+std::size_t LeafOf(const std::wstring& path) {
+  std::size_t separator = path.find_last_of(L"\\/");
+  return separator == std::wstring::npos ? 0 : separator + 1;
+}
+
+// Temporary names: ".tevol-report-" and twelve hexadecimal digits, 30 bytes,
+// longer than any report name a user types. As on the POSIX side.
+std::wstring TempName(const std::wstring& folder, std::uint64_t seed) {
+  static const wchar_t kHex[] = L"0123456789abcdef";
+  std::wstring name = folder + L".tevol-report-";
+  for (int shift = 44; shift >= 0; shift -= 4) name += kHex[(seed >> shift) & 15];
+  return name + L".tmp";
+}
+
+// Not secret, only unlikely to meet the name of another run's temporary file;
+// CREATE_NEW refuses a name that is taken all the same.
+std::uint64_t TempSeed() {
+  static std::uint64_t counter = 0;
+  LARGE_INTEGER ticks{};
+  ::QueryPerformanceCounter(&ticks);
+  FILETIME now{};
+  ::GetSystemTimeAsFileTime(&now);
+  std::uint64_t x = (static_cast<std::uint64_t>(::GetCurrentProcessId()) << 32) ^
+                    static_cast<std::uint64_t>(ticks.QuadPart) ^
+                    ((static_cast<std::uint64_t>(now.dwHighDateTime) << 32) | now.dwLowDateTime) ^
+                    (++counter * 0x9e3779b97f4a7c15ull);
+  x ^= x >> 29;
+  x *= 0xbf58476d1ce4e5b9ull;
+  return x ^ (x >> 32);
+}
+
+// The temporary file of a save, written from its start.
+class WindowsWritableFile final : public WritableFile {
  public:
-  WindowsReportFile(HANDLE handle, bool regular, bool writable, std::uint64_t size)
-      : handle_(handle), regular_(regular), writable_(writable), size_(size) {}
-  ~WindowsReportFile() override {
+  explicit WindowsWritableFile(HANDLE handle) : handle_(handle) {}
+  ~WindowsWritableFile() override {
     if (handle_ != INVALID_HANDLE_VALUE) ::CloseHandle(handle_);
   }
 
-  bool IsRegular() const override { return regular_; }
-  bool Writable() const override { return writable_; }
-  std::uint64_t Size() const override { return size_; }
-
-  Status ReadAt(std::uint64_t offset, std::size_t n, std::string* out) override {
-    out->assign(n, '\0');
-    std::size_t done = 0;
-    while (done < n) {
-      OVERLAPPED at = {};
-      const std::uint64_t position = offset + done;
-      at.Offset = static_cast<DWORD>(position);
-      at.OffsetHigh = static_cast<DWORD>(position >> 32);
-      const std::size_t want = n - done;
-      DWORD chunk = want > (1u << 30) ? (1u << 30) : static_cast<DWORD>(want);
-      DWORD r = 0;
-      if (!::ReadFile(handle_, out->data() + done, chunk, &r, regular_ ? &at : nullptr)) {
-        DWORD error = ::GetLastError();
-        if (error == ERROR_HANDLE_EOF || error == ERROR_BROKEN_PIPE) break;
-        return WindowsError(error);
-      }
-      if (r == 0) break;
-      done += r;
-    }
-    out->resize(done);
-    return Status::Ok();
-  }
-
-  Status WriteAt(std::uint64_t offset, std::string_view data) override {
-    if (!regular_) return WriteAllHandle(handle_, data);
-    while (!data.empty()) {
-      OVERLAPPED at = {};
-      at.Offset = static_cast<DWORD>(offset);
-      at.OffsetHigh = static_cast<DWORD>(offset >> 32);
-      DWORD chunk = data.size() > (1u << 30) ? (1u << 30) : static_cast<DWORD>(data.size());
-      DWORD n = 0;
-      if (!::WriteFile(handle_, data.data(), chunk, &n, &at)) return WindowsError(::GetLastError());
-      if (n == 0) return WindowsError(ERROR_WRITE_FAULT);
-      data.remove_prefix(n);
-      offset += n;
-    }
-    return Status::Ok();
-  }
-
-  Status Truncate(std::uint64_t length) override {
-    LARGE_INTEGER position;
-    position.QuadPart = static_cast<LONGLONG>(length);
-    if (!::SetFilePointerEx(handle_, position, nullptr, FILE_BEGIN) || !::SetEndOfFile(handle_)) {
-      return WindowsError(::GetLastError());
-    }
-    return Status::Ok();
-  }
+  Status Append(std::string_view data) override { return WriteAllHandle(handle_, data); }
 
   Status Sync() override {
-    if (!regular_) return Status::Ok();
     if (!::FlushFileBuffers(handle_)) return WindowsError(::GetLastError());
     return Status::Ok();
   }
@@ -237,26 +351,55 @@ class WindowsReportFile final : public ReportFile {
 
  private:
   HANDLE handle_;
-  bool regular_;
-  bool writable_;
-  std::uint64_t size_;
 };
 
-// The kind and length of an open file: a disk file is ordinary; a character
-// device (NUL, CON, a printer port) or a pipe is written as it is.
-Status Describe(HANDLE handle, bool* regular, std::uint64_t* size) {
-  *regular = ::GetFileType(handle) == FILE_TYPE_DISK;
-  *size = 0;
-  if (!*regular) return Status::Ok();
-  LARGE_INTEGER length;
-  if (!::GetFileSizeEx(handle, &length)) return WindowsError(::GetLastError());
-  *size = static_cast<std::uint64_t>(length.QuadPart);
+// An existing name, opened for its attributes through its symbolic links.
+Status DescribeExisting(HANDLE handle, ReportTarget* target) {
+  if (::GetFileType(handle) != FILE_TYPE_DISK) {
+    return Status::Error(Status::Code::kNotRegular, "a device or a pipe, not a file");
+  }
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!::GetFileInformationByHandle(handle, &info)) return WindowsError(::GetLastError());
+  if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    return Status::Error(Status::Code::kIsDirectory, "is a directory");
+  }
+  std::wstring path;
+  Status s = FinalPath(handle, &path);
+  if (!s.ok()) return s;
+  target->path = PathFromWide(path);
+  target->exists = true;
+  target->writable = (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) == 0;
   return Status::Ok();
 }
 
-HANDLE OpenExisting(const std::wstring& name, DWORD access) {
-  return ::CreateFileW(name.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+// A name (full path; its last part at leaf) that opened nothing with
+// open_error. Windows lists a symbolic link that leads nowhere in its folder;
+// wine, which shows a host's link to nothing only this way, finds the entry
+// but answers ERROR_NO_MORE_FILES where a name that is not there gives
+// ERROR_FILE_NOT_FOUND.
+Status FindNewTarget(const std::wstring& full, std::size_t leaf, DWORD open_error,
+                     ReportTarget* target) {
+  if (leaf == full.size()) return WindowsError(open_error);  // a folder's name
+  WIN32_FIND_DATAW found;
+  HANDLE search = ::FindFirstFileExW(full.c_str(), FindExInfoBasic, &found, FindExSearchNameMatch,
+                                     nullptr, 0);
+  if (search != INVALID_HANDLE_VALUE) {
+    ::FindClose(search);
+    return Status::Error(Status::Code::kNotRegular, "a link that leads nowhere");
+  }
+  DWORD error = ::GetLastError();
+  if (error == ERROR_NO_MORE_FILES) {
+    return Status::Error(Status::Code::kNotRegular, "a link that leads nowhere");
+  }
+  if (error != ERROR_FILE_NOT_FOUND) return WindowsError(error);
+  // Some file systems say "file not found" where the folder is missing.
+  DWORD folder = ::GetFileAttributesW(full.substr(0, leaf).c_str());
+  if (folder == INVALID_FILE_ATTRIBUTES) return WindowsError(::GetLastError());
+  if ((folder & FILE_ATTRIBUTE_DIRECTORY) == 0) return WindowsError(ERROR_PATH_NOT_FOUND);
+  target->path = PathFromWide(full);
+  target->exists = false;
+  target->writable = true;
+  return Status::Ok();
 }
 
 class WindowsEnv final : public Env {
@@ -310,66 +453,97 @@ class WindowsEnv final : public Env {
 
   const std::vector<std::string>& Arguments() override { return arguments_; }
 
-  Status OpenReportFile(const std::string& name, std::unique_ptr<ReportFile>* file,
-                        bool* created) override {
-    *created = false;
-    const std::wstring wide_name = WideFromProgram(name);
-    for (;;) {
-      DWORD attributes = ::GetFileAttributesW(wide_name.c_str());
-      if (attributes == INVALID_FILE_ATTRIBUTES) {
-        DWORD error = ::GetLastError();
-        if (error != ERROR_FILE_NOT_FOUND) return WindowsError(error);
-        HANDLE handle = ::CreateFileW(wide_name.c_str(), GENERIC_READ | GENERIC_WRITE,
-                                      FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, CREATE_NEW,
-                                      FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (handle == INVALID_HANDLE_VALUE) {
-          error = ::GetLastError();
-          // appeared meanwhile: open it as existing
-          if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) continue;
-          return WindowsError(error);
-        }
-        bool regular = true;
-        std::uint64_t size = 0;
-        Status described = Describe(handle, &regular, &size);
-        if (!described.ok()) {
-          ::CloseHandle(handle);
-          return described;
-        }
-        // A device name (NUL) is opened, not created.
-        *created = regular;
-        *file = std::make_unique<WindowsReportFile>(handle, regular, true, size);
-        return Status::Ok();
-      }
-      if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-        return Status::Error(Status::Code::kIsDirectory, "is a directory");
-      }
-      // An existing file is opened without changing it: for reading and
-      // writing, else for reading only, else for writing only.
-      bool writable = true;
-      HANDLE handle = OpenExisting(wide_name, GENERIC_READ | GENERIC_WRITE);
-      if (handle == INVALID_HANDLE_VALUE) {
-        handle = OpenExisting(wide_name, GENERIC_READ);
-        writable = false;
-      }
-      if (handle == INVALID_HANDLE_VALUE) {
-        handle = OpenExisting(wide_name, GENERIC_WRITE);
-        writable = true;
-      }
-      if (handle == INVALID_HANDLE_VALUE) return WindowsError(::GetLastError());
-      bool regular = true;
-      std::uint64_t size = 0;
-      Status described = Describe(handle, &regular, &size);
-      if (!described.ok()) {
-        ::CloseHandle(handle);
-        return described;
-      }
-      *file = std::make_unique<WindowsReportFile>(handle, regular, writable, size);
-      return Status::Ok();
+  // The name is taken as the system takes it (its full path), then:
+  // - a device name (NUL, CON, AUX, COM1, LPT1, and on older systems also
+  //   with an extension) is refused before anything is opened: it names the
+  //   device in every folder, whether or not the device opens now;
+  // - a stream of a file ("r.txt:s") is no file of its own: kInvalidName, as
+  //   is a name with a character Windows file names cannot hold (? * < > |);
+  // - an existing name is opened for its attributes only, through its
+  //   symbolic links: a device or a pipe is kNotRegular, a folder
+  //   kIsDirectory, a file with the read-only attribute is not writable, and
+  //   the target is the file at the end of the links;
+  // - a name that opens nothing is new only when its folder is there and
+  //   lists nothing under it (a link to nothing is listed: kNotRegular).
+  Status FindReportTarget(const std::string& name, ReportTarget* target) override {
+    if (name.find('\0') != std::string::npos) {
+      return Status::Error(Status::Code::kInvalidName, "NUL byte in the name");
     }
+    const std::wstring wide = WideFromProgram(WithoutCutCharacter(name));
+    if (wide.empty()) return Status::Error(Status::Code::kNotFound, "no file name");
+    std::wstring full;
+    Status s = FullPath(wide, &full);
+    if (!s.ok()) return s;
+    if (full.compare(0, 4, L"\\\\.\\") == 0) {
+      return Status::Error(Status::Code::kNotRegular, "a device, not a file");
+    }
+    const std::size_t leaf = LeafOf(full);
+    if (full.find(L':', leaf) != std::wstring::npos) {
+      return Status::Error(Status::Code::kInvalidName, "a stream of a file, not a file");
+    }
+    HANDLE handle = ::CreateFileW(full.c_str(), FILE_READ_ATTRIBUTES,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+      DWORD error = ::GetLastError();
+      if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) {
+        return WindowsError(error);
+      }
+      return FindNewTarget(full, leaf, error, target);
+    }
+    s = DescribeExisting(handle, target);
+    ::CloseHandle(handle);
+    return s;
   }
 
-  Status RemoveFile(const std::string& name) override {
-    if (!::DeleteFileW(WideFromProgram(name).c_str())) return WindowsError(::GetLastError());
+  // The temporary file is made beside target.path with CREATE_NEW. Its
+  // permissions are those any new file in that folder gets (the folder's
+  // inherited ones): the read-only attribute is never set on a target that may
+  // be written, and an access list of the old file's own is not carried over.
+  // The hidden and system attributes of an existing target are.
+  Status NewTempFile(const ReportTarget& target, std::unique_ptr<WritableFile>* file,
+                     std::string* temp_path) override {
+    const std::wstring to = WideFromPath(target.path);
+    const std::wstring folder = to.substr(0, LeafOf(to));
+    DWORD attributes = FILE_ATTRIBUTE_NORMAL;
+    if (target.exists) {
+      DWORD old = ::GetFileAttributesW(to.c_str());
+      if (old != INVALID_FILE_ATTRIBUTES &&
+          (old & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) != 0) {
+        attributes = old & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
+      }
+    }
+    constexpr int kTries = 100;
+    for (int attempt = 0; attempt < kTries; ++attempt) {
+      const std::wstring name = TempName(folder, TempSeed());
+      HANDLE handle = ::CreateFileW(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                                    nullptr, CREATE_NEW, attributes, nullptr);
+      if (handle == INVALID_HANDLE_VALUE) {
+        DWORD error = ::GetLastError();
+        if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) continue;
+        return WindowsError(error);
+      }
+      *file = std::make_unique<WindowsWritableFile>(handle);
+      *temp_path = PathFromWide(name);
+      return Status::Ok();
+    }
+    return WindowsError(ERROR_FILE_EXISTS);
+  }
+
+  // One rename that replaces an existing file (NTFS logs it: it is done
+  // whole or not at all), returning once it is on the disk. ReplaceFileW,
+  // which would keep more of the old file (its permissions), is not used: some
+  // of its failures leave the old name missing.
+  Status ReplaceFile(const std::string& from, const std::string& to) override {
+    if (!::MoveFileExW(WideFromPath(from).c_str(), WideFromPath(to).c_str(),
+                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+      return WindowsError(::GetLastError());
+    }
+    return Status::Ok();
+  }
+
+  Status RemoveFile(const std::string& path) override {
+    if (!::DeleteFileW(WideFromPath(path).c_str())) return WindowsError(::GetLastError());
     return Status::Ok();
   }
 

@@ -25,6 +25,10 @@ wineserver=$(command -v wineserver || echo /usr/lib/wine/wineserver)
 [ -f "$WINEPREFIX/system.reg" ] || "$wine" wineboot -i
 "$wineserver" -p || true  # already up
 trap '"$wineserver" -k || true' EXIT
+# The first program of a fresh server starts wine's own services; a program
+# started while they come up may die before its first byte (seen as one
+# fixture in a hundred failing with no output). One program first, alone.
+"$wine" cmd /c exit
 
 TEVOL_PROGRAM_DIR_OVERRIDE="$PWD/$win/bin" TEVOL_PROGRAM_SUFFIX=.exe TEVOL_PROGRAM_WRAPPER="$wine" \
   "$native/bin/tevol_fixture_tests" --gtest_brief=1

@@ -339,7 +339,9 @@ int RunCalculator(CalculatorProfile& profile, Env* env) {
     Frame(profile, console).Run();
     return console.Stop();
   } catch (const RunTimeError& error) {
-    return console.ReportError(error);
+    int status = console.ReportError(error);
+    if (console.interactive() && env->WindowClosesWithProgram()) console.WaitAfterError(kHitReturn);
+    return status;
   }
 }
 

@@ -278,4 +278,22 @@ int Console::ReportError(const RunTimeError& error) {
   return 1;
 }
 
+void Console::WaitAfterError(std::string_view text) {
+  open_line_ = false;  // the report ended it
+  open_prompt_ = false;
+  has_prompt_ = false;
+  in_ended_ = false;  // a terminal can be read again after an end of input
+  try {
+    WriteFreeForm(text);
+    ReadAndIgnoreLine();
+  } catch (const RunTimeError&) {
+    // The end of the input, or a console that cannot be written: nothing to wait for.
+  }
+  try {
+    if (open_line_) out_ += "\r\n";
+    Flush();
+  } catch (const RunTimeError&) {
+  }
+}
+
 }  // namespace tevol

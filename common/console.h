@@ -94,6 +94,10 @@ class Console {
   // The run-time error report on standard error, then the end of the run.
   // Never throws. Returns the exit status 1.
   int ReportError(const RunTimeError& error);
+  // After the report, where the window closes with the program: the line
+  // text, then a wait for one line (or the end of the input), so that the
+  // report can be read. Never throws.
+  void WaitAfterError(std::string_view text);
 
   // Writes out what is buffered for standard output.
   void Flush();

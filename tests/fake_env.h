@@ -66,6 +66,7 @@ class FakeEnv final : public Env {
   std::size_t chunk = 1 << 20;  // bytes handed out per ReadStdin call
   bool stdin_terminal = false;
   bool stdout_terminal = false;
+  bool own_window = false;
   std::string out;
   std::string err;
   int stdout_writes_before_failure = -1;  // -1: never fails
@@ -74,6 +75,7 @@ class FakeEnv final : public Env {
 
   bool StdinIsTerminal() override { return stdin_terminal; }
   bool StdoutIsTerminal() override { return stdout_terminal; }
+  bool WindowClosesWithProgram() override { return own_window; }
   Status WriteStdout(std::string_view data) override {
     if (stdout_writes_before_failure == 0) return Status::Error(Status::Code::kNoSpace, "full");
     if (stdout_writes_before_failure > 0) --stdout_writes_before_failure;

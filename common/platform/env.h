@@ -90,6 +90,11 @@ class Env {
 
   virtual bool StdinIsTerminal() = 0;
   virtual bool StdoutIsTerminal() = 0;
+  // True when the program's window closes as the program ends, so that a
+  // last message would vanish unread: the terminal window that the launcher
+  // opened for it (the launcher sets TEVOL_OWN_WINDOW=1 on that terminal's
+  // command only), or on Windows a console that no other process shares.
+  virtual bool WindowClosesWithProgram() = 0;
 
   // Writes all of data, or fails.
   virtual Status WriteStdout(std::string_view data) = 0;

@@ -229,6 +229,10 @@ class PosixEnv final : public Env {
 
   bool StdinIsTerminal() override { return stdin_tty_; }
   bool StdoutIsTerminal() override { return stdout_tty_; }
+  bool WindowClosesWithProgram() override {
+    const char* own = std::getenv("TEVOL_OWN_WINDOW");
+    return own != nullptr && std::string_view(own) == "1";
+  }
 
   Status WriteStdout(std::string_view data) override {
     return stdout_writer_ ? stdout_writer_->Write(data) : WriteAllFd(1, data);

@@ -430,6 +430,11 @@ class WindowsEnv final : public Env {
 
   bool StdinIsTerminal() override { return stdin_tty_; }
   bool StdoutIsTerminal() override { return stdout_.IsConsole(); }
+  // A console that only this process uses was made for it, and closes with it.
+  bool WindowClosesWithProgram() override {
+    DWORD processes[2];
+    return ::GetConsoleProcessList(processes, 2) == 1;
+  }
 
   Status WriteStdout(std::string_view data) override { return stdout_.Write(data); }
   Status WriteStderr(std::string_view data) override { return stderr_.Write(data); }

@@ -24,6 +24,14 @@ constexpr std::string_view kSavePrompt = "    結果をファイルに保存し�
 constexpr std::string_view kHitReturn = "               ---  Hit RET key  ---";
 constexpr std::int32_t kEndOfMenu = 99;
 
+// At a terminal: the end of the input with results not yet saved, an existing
+// report, and where a report went.
+constexpr std::string_view kEndOfInputUnsaved =
+    "     *** 入力の終わりです。まだ保存していない結果があります。";
+constexpr std::string_view kReplaceQuestion =
+    "      同じ名前のファイルがあります。置き換えますか(y/[n]) ? ";
+constexpr std::string_view kSavedFormat = "(' ','      保存しました： ',A)";
+
 // At a terminal: an entry that cannot be computed, and a report that cannot
 // be saved.
 constexpr std::string_view kRefusedDivide = "     *** 0で割る計算になるため、この入力は登録しません。";
@@ -158,18 +166,47 @@ class Frame {
       profile_.ParameterDialogue(con_);
       list_.count = 0;
       list_.total = 0;
-      EntryCycle();
+      try {
+        EntryCycle();
+      } catch (const RunTimeError& e) {
+        if (!KeepsUnsavedRows(e)) throw;
+      }
       ResultReport();
-      if (con_.Confirm(kSavePrompt)) {
+      if (AskToSave()) {
         Save();
         break;
       }
+      unsaved_ = false;  // the user chose not to keep them
       if (!variant_.restart_when_not_saved) break;
     }
     Closing();
   }
 
  private:
+  // At a terminal the first end of the input while accepted rows are not yet
+  // in a report file does not end the run: it is said, and the run goes on
+  // to the report and the save question (or asks that question again). A
+  // second end of the input ends the run.
+  bool KeepsUnsavedRows(const RunTimeError& e) {
+    if (!con_.interactive() || !unsaved_ || end_of_input_kept_ || e.is_math() ||
+        e.condition() != IoCondition::kEndOfInput) {
+      return false;
+    }
+    end_of_input_kept_ = true;
+    con_.WriteFreeForm(kEndOfInputUnsaved);
+    return true;
+  }
+
+  bool AskToSave() {
+    for (;;) {
+      try {
+        return con_.Confirm(kSavePrompt);
+      } catch (const RunTimeError& e) {
+        if (!KeepsUnsavedRows(e)) throw;
+      }
+    }
+  }
+
   bool OpeningScreen() {
     con_.WriteBlankLine();
     con_.WriteBlankLine();
@@ -202,6 +239,11 @@ class Frame {
   }
 
   void Entry(const Nuclide& nuclide) {
+    // At a terminal a full list is said before any value is typed.
+    if (con_.interactive() && list_.count == kMaxRows) {
+      con_.WriteFreeForm(kListFull);
+      return;
+    }
     con_.WriteBlankLine();
     con_.Write(kEchoFormat, {nuclide.name});
     profile_.ValueDialogue(con_);
@@ -223,12 +265,12 @@ class Frame {
       total = Store(double(row.dose) + double(list_.total));
     } catch (const RunTimeError& e) {
       if (!e.is_math() || !con_.interactive()) throw;
-      std::string_view cause = profile_.RefusalCause(e.fault());
-      con_.WriteFreeForm(cause.empty() ? RefusalLine(e.fault()) : cause);
+      con_.WriteFreeForm(RefusalLine(e.fault()));
       return;
     }
     list_.rows[list_.count++] = row;
     list_.total = total;
+    unsaved_ = true;
     EntryListing();
   }
 
@@ -281,11 +323,18 @@ class Frame {
         FixedText<20> typed;
         con_.ReadText(&typed);
         report_.Open(ReportName(typed));
+        // At a terminal an existing report is replaced only after a yes.
+        if (con_.interactive() && report_.ReplacesAFile() && !con_.ConfirmYes(kReplaceQuestion)) {
+          continue;
+        }
         FileSink file(report_);
         LayOutReport(file);
         report_.Close();
+        unsaved_ = false;
+        if (con_.interactive()) con_.Write(kSavedFormat, {std::string_view(report_.ShownPath())});
         return;
       } catch (const RunTimeError& e) {
+        if (KeepsUnsavedRows(e)) continue;
         std::string_view reason = e.is_math() ? std::string_view() : SaveFailureReason(e.condition());
         if (!con_.interactive() || reason.empty()) throw;
         std::string line = "     *** ";
@@ -328,6 +377,8 @@ class Frame {
   ReportFileWriter report_;
   std::size_t arguments_taken_ = 0;
   ResultsList list_;
+  bool unsaved_ = false;            // accepted rows not yet in a report file
+  bool end_of_input_kept_ = false;  // an end of the input has kept them once
   std::int32_t selection_ = 0;
 };
 

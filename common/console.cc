@@ -126,7 +126,12 @@ std::string Console::ReadLineInMemory() {
       break;
     }
     if (in_ended_) {
-      if (in_pos_ == in_.size()) throw RunTimeError(IoCondition::kEndOfInput, "CON");
+      if (in_pos_ == in_.size()) {
+        // A terminal can be read again after an end of input (the frame may
+        // go on); a pipe or a file has ended for good.
+        if (stdin_terminal_) in_ended_ = false;
+        throw RunTimeError(IoCondition::kEndOfInput, "CON");
+      }
       line.assign(in_, in_pos_, std::string::npos);  // a last line without a line end
       in_pos_ = in_.size();
       break;
@@ -174,14 +179,18 @@ bool Console::CanAskAgain(const RunTimeError& e) const {
 }
 
 void Console::AskAgain(IoCondition why) {
+  switch (why) {
+    case IoCondition::kLineTooLong: ShowPromptAgain(kLineTooLong); break;
+    case IoCondition::kNameTooLong: ShowPromptAgain(kNameTooLong); break;
+    default: ShowPromptAgain(kAskAgain); break;
+  }
+}
+
+void Console::ShowPromptAgain(std::string_view line) {
   bool had_prompt = has_prompt_;
   Record prompt = last_prompt_;
   EndRead();  // the user's Enter ended the line
-  switch (why) {
-    case IoCondition::kLineTooLong: WriteFreeForm(kLineTooLong); break;
-    case IoCondition::kNameTooLong: WriteFreeForm(kNameTooLong); break;
-    default: WriteFreeForm(kAskAgain); break;
-  }
+  if (!line.empty()) WriteFreeForm(line);
   if (had_prompt) WriteRecord(prompt);
   BeginRead();
 }
@@ -191,10 +200,17 @@ void Console::ReadOneValue(Parse parse) {
   WithRetry([&] {
     for (;;) {
       std::string line = ReadLine();
+      // At a terminal numbers may be typed in full-width forms.
+      if (interactive()) line = AsciiNumberForms(line);
       std::optional<IoCondition> error;
       FreeFormField field = FirstField(line, &error);
       if (error) throw RunTimeError(*error, "CON");
-      if (field.kind == FreeFormField::Kind::kEmptyLine) continue;
+      if (field.kind == FreeFormField::Kind::kEmptyLine) {
+        // The value is read from the next line; at a terminal the prompt is
+        // shown again, so that the screen does not look stuck.
+        if (interactive()) ShowPromptAgain({});
+        continue;
+      }
       // At a terminal a line holds the one value only: "1,5e-5" is refused
       // rather than read as 1.
       if (interactive() && !HoldsOneValue(field)) throw RunTimeError(IoCondition::kExtraValue, "CON");
@@ -235,6 +251,17 @@ bool Console::Confirm(std::string_view prompt) {
   ReadFixedText(2, false, [&](std::string_view s) { answer.Assign(s); });
   if (answer.Equals("N") || answer.Equals("n")) return false;
   return !(interactive() && TypedNo(last_line_));
+}
+
+bool Console::ConfirmYes(std::string_view prompt) {
+  Prompt(prompt);
+  std::string answer;
+  WithRetry([&] { answer = ReadLine(); });
+  while (!answer.empty() && answer.back() == ' ') answer.pop_back();
+  for (std::string_view yes : {"y", "Y", "\x82\x99", "\x82\x78"}) {  // ｙ, Ｙ
+    if (answer == yes) return true;
+  }
+  return false;
 }
 
 void Console::EndLineForNameDialogue() {

@@ -18,8 +18,11 @@
 // one place, WithRetry: a line that cannot be read (a bad number, more than
 // the one value, a line of more than 130 bytes, a file name of more than 20
 // bytes) is answered with one line saying so and the read's prompt again,
-// and the read is repeated; nothing read before changes. The end of the
-// input still ends the run. A batch run keeps every failure as it is.
+// and the read is repeated; nothing read before changes. An empty line at a
+// number shows the prompt again, and numbers may be typed in full-width
+// forms. The end of the input is thrown as in a batch run, but a terminal
+// can be read again afterwards (the frame decides whether the run goes on).
+// A batch run keeps every failure as it is.
 #ifndef TEVOL_COMMON_CONSOLE_H_
 #define TEVOL_COMMON_CONSOLE_H_
 
@@ -77,6 +80,9 @@ class Console {
   // (at a terminal also "no", "No", "NO" and a full-width N or n, each alone
   // or followed by a blank).
   bool Confirm(std::string_view prompt);
+  // A question whose answer is no unless it is y, Y, or a full-width y or Y
+  // alone (blanks after it allowed); an empty line is no.
+  bool ConfirmYes(std::string_view prompt);
   // After a free-form record: waits for one line and ignores it.
   void PauseForEnter() { ReadAndIgnoreLine(); }
 
@@ -129,6 +135,9 @@ class Console {
   }
   bool CanAskAgain(const RunTimeError& e) const;
   void AskAgain(IoCondition why);
+  // At a terminal, after the user's Enter: the line (unless empty), then the
+  // read's prompt again.
+  void ShowPromptAgain(std::string_view line);
   void BeginRead();
   void EndRead();
   // One input line without its line end; throws at the end of the input.

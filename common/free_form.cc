@@ -10,6 +10,8 @@ namespace {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+// The first byte of a double-byte Shift-JIS character.
+bool IsLeadByte(unsigned char c) { return (c >= 0x81 && c <= 0x9f) || (c >= 0xe0 && c <= 0xfc); }
 bool IsSeparator(char c) { return IsBlank(c) || c == ',' || c == '/'; }
 
 int DigitValue(char c) {
@@ -79,6 +81,44 @@ FreeFormField FirstField(std::string_view line, std::optional<IoCondition>* erro
   }
   field.token = token;
   return field;
+}
+
+std::string AsciiNumberForms(std::string_view line) {
+  std::string out;
+  out.reserve(line.size());
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    const unsigned char lead = static_cast<unsigned char>(line[i]);
+    if (!IsLeadByte(lead) || i + 1 == line.size()) {
+      out += line[i];
+      continue;
+    }
+    const unsigned char trail = static_cast<unsigned char>(line[i + 1]);
+    char ascii = 0;
+    if (lead == 0x81) {
+      switch (trail) {
+        case 0x40: ascii = ' '; break;  // ideographic space
+        case 0x43: ascii = ','; break;
+        case 0x44: ascii = '.'; break;
+        case 0x5e: ascii = '/'; break;
+        case 0x7b: ascii = '+'; break;
+        case 0x7c: ascii = '-'; break;
+        case 0x94: ascii = '#'; break;
+        default: break;
+      }
+    } else if (lead == 0x82) {
+      if (trail >= 0x4f && trail <= 0x58) ascii = static_cast<char>('0' + (trail - 0x4f));
+      if (trail >= 0x60 && trail <= 0x79) ascii = static_cast<char>('A' + (trail - 0x60));
+      if (trail >= 0x81 && trail <= 0x9a) ascii = static_cast<char>('a' + (trail - 0x81));
+    }
+    if (ascii != 0) {
+      out += ascii;
+    } else {
+      out += line[i];
+      out += line[i + 1];
+    }
+    ++i;
+  }
+  return out;
 }
 
 bool HoldsOneValue(const FreeFormField& field) {

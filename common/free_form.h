@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "common/run_time_error.h"
@@ -38,6 +39,13 @@ bool HoldsOneValue(const FreeFormField& field);
 // (a quoted text, a parenthesized pair, a repeat count below 1) come back as
 // the condition; an invalid repeat prefix is left in the token.
 FreeFormField FirstField(std::string_view line, std::optional<IoCondition>* error);
+
+// A typed line with the full-width forms that a number can be typed in (an
+// input method left on) turned into their ASCII forms: the digits, + and -,
+// the point, the comma, the slash, #, the Latin letters and the ideographic
+// space. Every other character, single- or double-byte, stays as it is. The
+// line is Shift-JIS; only whole characters are looked at.
+std::string AsciiNumberForms(std::string_view line);
 
 // Parses a token as a 32-bit integer: optional sign, decimal digits, or
 // [sign][base]#digits with base 2 to 36 (16 when left out).

@@ -42,6 +42,10 @@ class ReportFileWriter {
 
   // The name the file was opened under (for reports).
   const std::string& name() const { return name_; }
+  // After Open: the name holds a file that the report would replace.
+  bool ReplacesAFile() const { return target_.exists && target_.writable; }
+  // After Close: the saved file's full name, to show on the console.
+  std::string ShownPath() const { return env_->ShownPath(target_.path); }
 
  private:
   Env* env_;

@@ -115,6 +115,7 @@ class FakeEnv final : public Env {
     return Env::Default()->ReplaceFile(from, to);
   }
   Status RemoveFile(const std::string& path) override { return Env::Default()->RemoveFile(path); }
+  std::string ShownPath(const std::string& path) override { return Env::Default()->ShownPath(path); }
 
  private:
   Status Fail(const char* reason) {

@@ -100,6 +100,9 @@ std::vector<std::string> RoomSavedAs(const std::string& name) {
 void MakeFifo(const std::string& dir) { mkfifo((dir + "/name").c_str(), 0644); }
 void MakeDanglingLink(const std::string& dir) { symlink("missing/r.txt", (dir + "/name").c_str()); }
 
+const char kBadInteger[] = "\r\nrun-time error F6503: READ(CON)\r\n- invalid INTEGER\r\n";
+const char kBadReal[] = "\r\nrun-time error F6505: READ(CON)\r\n- invalid REAL\r\n";
+
 const char kAskAgain[] = "*** 入力が正しくありません。もう一度入力してください。";
 
 INSTANTIATE_TEST_SUITE_P(
@@ -120,9 +123,10 @@ INSTANTIATE_TEST_SUITE_P(
         Session{"no at the entry", "Tevol_2", Room({"2.0e-5", "no", "3", "1.0e-5", ""}),
                 Room({"1.0e-5", ""}), "よろしいですか", 0, ""},
         Session{"zero one-day usage", "Tevol_1",
-                Planned(kExhaust, kHolidays, {"3", "10", "0", "", "1", "", "3", "10", "1", "", "1", ""}),
+                Planned(kExhaust, kHolidays, {"3", "10", "0", "1", "", "1", ""}),
                 Planned(kExhaust, kHolidays, kI131),
-                "*** 一日最大使用予定数量が0のため、この入力は登録しません。", 1,
+                "*** 一日最大使用予定数量には0より大きい値を入力してください。\r\n"
+                "    一日最大使用予定数量 [MBq] = ", 1,
                 "\r\nrun-time error M6103: MATH\r\n- floating-point error: divide by zero\r\n"},
         Session{"91 holidays", "Tevol_1", Planned(kExhaust, {"91", "", "20", ""}, kI131),
                 Planned(kExhaust, kHolidays, kI131), "*** 休日数は91未満で入力してください。", 1,
@@ -158,6 +162,27 @@ INSTANTIATE_TEST_SUITE_P(
         Session{"NUL byte in the report name", "Tevol_2", RoomSavedAs(std::string("ab\0c", 4)),
                 Room({"1.0e-5", ""}), "に保存できません：ファイル名に使えない文字があります。", 1,
                 "\r\nrun-time error F6415: OPEN(ab" + std::string(1, '\0') + "c)\r\n- invalid file name\r\n"},
+        // An empty line at a number: the prompt again, the value from the
+        // next line (piped, the same value without the prompt).
+        Session{"empty line at a number", "Tevol_2", Room({"", "1.0e-5", ""}), Room({"1.0e-5", ""}),
+                // (the test's terminal does not echo the Enter between them)
+                "    空気中濃度 (@.@@E-@@) [Bq/cm^3] =     空気中濃度 (@.@@E-@@) [Bq/cm^3] = ", 0, ""},
+        // Full-width forms typed with the input method on are read as ASCII;
+        // piped, they stay what they are: no number.
+        Session{"full-width menu number", "Tevol_2",
+                {"", "100", "", "３", "1.0e-5", "", "99", "", "r.txt", ""}, Room({"1.0e-5", ""}),
+                "* --- 核種 : I-131  ---", 1, kBadInteger},
+        Session{"full-width based menu number", "Tevol_2",
+                {"", "100", "", "　０１６＃３　", "1.0e-5", "", "99", "", "r.txt", ""},
+                Room({"1.0e-5", ""}), "* --- 核種 : I-131  ---", 1, kBadInteger},
+        Session{"full-width real", "Tevol_2", Room({"１．０Ｅ－５", ""}), Room({"1.0e-5", ""}),
+                "I-131    .100E-04  .120E+04", 1, kBadReal},
+        Session{"full-width real, d, sign and comma", "Tevol_2", Room({"＋２．５ｄ－５，", ""}),
+                Room({"2.5e-5", ""}), "I-131    .250E-04", 1, kBadReal},
+        Session{"full-width hours ending the read with a slash", "Tevol_2",
+                {"", "１２０／", "", "3", "1.0e-5", "", "99", "", "r.txt", ""},
+                {"", "120", "", "3", "1.0e-5", "", "99", "", "r.txt", ""}, "総作業時間 =  120.[hr]", 1,
+                kBadReal},
         Session{"file name over 20 bytes", "Tevol_2",
                 {"", "100", "", "3", "1.0e-5", "", "99", "", "dose_report_2026.txt.new", "r.txt", ""},
                 Room({"1.0e-5", ""}), "ファイル名は20バイト以内で入力してください。", 0, ""}),

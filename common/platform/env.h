@@ -127,6 +127,10 @@ class Env {
   // across a crash or a power loss (the change is synced). On failure to is
   // as it was and from is still there.
   virtual Status ReplaceFile(const std::string& from, const std::string& to) = 0;
+  // The full name of the file at path (platform spelling, as ReportTarget
+  // gives it), as code-page-932 text to show on the console; path itself
+  // when it cannot be made full.
+  virtual std::string ShownPath(const std::string& path) = 0;
   // Removes a file named in the platform's spelling (a temporary file).
   virtual Status RemoveFile(const std::string& path) = 0;
 };

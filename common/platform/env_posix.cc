@@ -325,6 +325,13 @@ class PosixEnv final : public Env {
     return SyncFolder(FolderOf(to));
   }
 
+  std::string ShownPath(const std::string& path) override {
+    char* full = ::realpath(path.c_str(), nullptr);
+    std::string shown = Utf8TextToCp932(full != nullptr ? full : path.c_str());
+    std::free(full);
+    return shown;
+  }
+
   Status RemoveFile(const std::string& path) override {
     if (::unlink(path.c_str()) != 0) return PosixError(errno);
     return Status::Ok();

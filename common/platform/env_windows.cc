@@ -547,6 +547,14 @@ class WindowsEnv final : public Env {
     return Status::Ok();
   }
 
+  std::string ShownPath(const std::string& path) override {
+    std::wstring full;
+    if (!FullPath(WideFromPath(path), &full).ok()) return ProgramFromWide(WideFromPath(path));
+    // A name the system gives in its long form (\\?\C:\...) is shown as C:\...
+    if (full.compare(0, 4, L"\\\\?\\") == 0 && full.size() > 6 && full[5] == L':') full.erase(0, 4);
+    return ProgramFromWide(full);
+  }
+
   Status RemoveFile(const std::string& path) override {
     if (!::DeleteFileW(WideFromPath(path).c_str())) return WindowsError(::GetLastError());
     return Status::Ok();

@@ -67,8 +67,14 @@ class PlannedUsageProfile final : public CalculatorProfile {
     con.Prompt("     ３ヶ月最大使用予定数量 [MBq] = ");
     con.ReadReal(&usage_3_months_);
     con.WriteBlankLine();
-    con.Prompt("     一日最大使用予定数量 [MBq] = ");
-    con.ReadReal(&usage_1_day_);
+    // At a terminal a one-day usage of 0 (every entry would divide by it)
+    // is refused as soon as it is typed.
+    for (;;) {
+      con.Prompt("     一日最大使用予定数量 [MBq] = ");
+      con.ReadReal(&usage_1_day_);
+      if (!con.interactive() || usage_1_day_ != 0) break;
+      con.WriteFreeForm("     *** 一日最大使用予定数量には0より大きい値を入力してください。");
+    }
     ScatteringRateStep(con, &scattering_);
     FilterTransmissionStep(con, "     フィルタ透過率", &filter_choice_, &transmission_);
   }
@@ -86,11 +92,6 @@ class PlannedUsageProfile final : public CalculatorProfile {
   }
 
   float ParameterLineValue() const override { return work_hours_; }
-
-  std::string_view RefusalCause(MathFault) const override {
-    return usage_1_day_ == 0 ? "     *** 一日最大使用予定数量が0のため、この入力は登録しません。"
-                             : std::string_view();
-  }
 
  private:
   float factor_ = 0;        // k

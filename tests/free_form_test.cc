@@ -159,3 +159,30 @@ TEST(FreeFormReal, NullKeepsTheValue) {
 
 }  // namespace
 }  // namespace tevol
+
+namespace tevol {
+namespace {
+
+// Full-width forms typed at a terminal, as Shift-JIS bytes.
+TEST(AsciiNumberForms, FullWidthFormsBecomeAscii) {
+  const struct {
+    std::string typed;
+    std::string read;
+  } cases[] = {
+      {"\x82\x4f\x82\x58", "09"},                              // ０９
+      {"\x81\x7b\x81\x7c\x81\x44\x81\x43\x81\x5e\x81\x94", "+-.,/#"},
+      {"\x82\x60\x82\x79\x82\x81\x82\x9a", "AZaz"},            // ＡＺａｚ
+      {"\x81\x40" "1", " 1"},                                   // ideographic space
+      {"1.5e-3", "1.5e-3"},
+      // Every other double-byte character stays whole, also where its trail
+      // byte and the next byte would look like a full-width digit (0x88 0x82
+      // is one character, then "O").
+      {"\x88\x82\x4f", "\x88\x82\x4f"},
+      {"\x81\x96" "3", "\x81\x96" "3"},                        // ＊ is not read
+      {"5\x82", "5\x82"},                                      // a lone lead byte at the end
+  };
+  for (const auto& c : cases) EXPECT_EQ(AsciiNumberForms(c.typed), c.read) << c.read;
+}
+
+}  // namespace
+}  // namespace tevol

@@ -9,7 +9,12 @@
 //
 // Every implementation keeps this contract:
 //   - The program is started without arguments, in the caller's working
-//     directory, with the caller's environment. Nothing else passes to it.
+//     directory, with the caller's environment. Nothing else passes to it,
+//     but one variable where the platform has no other way to tell a
+//     program that its console window is its own and closes with it: on
+//     POSIX a program started in a new console finds TEVOL_OWN_WINDOW=1
+//     (see Env::WindowClosesWithProgram). The caller's own environment is
+//     never changed.
 //   - The program is looked for first in the caller's own directory (where
 //     the suite is delivered), then in the directories of the search path.
 //   - Before anything is started the program is known to exist and to be

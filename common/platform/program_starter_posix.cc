@@ -6,7 +6,10 @@
 // A new console is a terminal emulator window: Debian's x-terminal-emulator,
 // else the first of a few common terminals found on PATH, which is told to
 // run the calculator by its full path. The terminal gets a session of its own
-// so that neither it nor the calculator ends with the launcher.
+// so that neither it nor the calculator ends with the launcher, and the
+// launcher's environment with TEVOL_OWN_WINDOW=1 added, which it hands on to
+// the calculator: the window closes when the calculator ends, so a calculator
+// that stops on an error waits for Enter before it ends.
 
 #include "common/platform/program_starter.h"
 
@@ -157,7 +160,7 @@ class PosixProgramStarter final : public ProgramStarter {
     // The command line is a list of arguments; the terminal runs the
     // calculator by its full path, with no arguments of its own.
     std::vector<std::string> arguments = {terminal->name, terminal->run_option, program};
-    return Spawn(name, terminal_path, arguments);
+    return Spawn(name, terminal_path, arguments, OwnWindowEnvironment());
   }
 
   StartStatus RunInPlace(std::string_view file_name) override {
@@ -205,6 +208,22 @@ class PosixProgramStarter final : public ProgramStarter {
     return StartStatus::Error(name, "not found " + where);
   }
 
+  // The launcher's environment for a terminal window that exists only for the
+  // calculator: every variable as it is, but TEVOL_OWN_WINDOW set to 1 (once,
+  // whatever the launcher's own value). The launcher's environment stays as
+  // it is, so that a calculator run in its place does not take it.
+  static std::vector<std::string> OwnWindowEnvironment() {
+    constexpr std::string_view kOwnWindow = "TEVOL_OWN_WINDOW=";
+    std::vector<std::string> variables;
+    for (char** variable = environ; *variable != nullptr; ++variable) {
+      if (std::string_view(*variable).substr(0, kOwnWindow.size()) != kOwnWindow) {
+        variables.emplace_back(*variable);
+      }
+    }
+    variables.push_back(std::string(kOwnWindow) + "1");
+    return variables;
+  }
+
   // The full path of the executable `name` on PATH, or empty.
   static std::string FindOnPath(const std::string& name) {
     for (const std::string& directory : SearchPath()) {
@@ -214,17 +233,23 @@ class PosixProgramStarter final : public ProgramStarter {
     return std::string();
   }
 
-  // Starts `path` with `arguments` in a new session, with the default
-  // disposition of the signals a parent may have changed and no signal
-  // blocked, and does not wait for it. The system reports a program that
-  // cannot be executed before this returns.
+  // Starts `path` with `arguments` and the environment `variables` in a new
+  // session, with the default disposition of the signals a parent may have
+  // changed and no signal blocked, and does not wait for it. The system
+  // reports a program that cannot be executed before this returns.
   static StartStatus Spawn(const std::string& name, const std::string& path,
-                           const std::vector<std::string>& arguments) {
+                           const std::vector<std::string>& arguments,
+                           const std::vector<std::string>& variables) {
     std::vector<char*> argv;
     for (const std::string& argument : arguments) {
       argv.push_back(const_cast<char*>(argument.c_str()));
     }
     argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (const std::string& variable : variables) {
+      envp.push_back(const_cast<char*>(variable.c_str()));
+    }
+    envp.push_back(nullptr);
 
     posix_spawnattr_t attributes;
     int error = ::posix_spawnattr_init(&attributes);
@@ -246,7 +271,7 @@ class PosixProgramStarter final : public ProgramStarter {
 
     pid_t pid = 0;
     if (error == 0) {
-      error = ::posix_spawn(&pid, path.c_str(), nullptr, &attributes, argv.data(), environ);
+      error = ::posix_spawn(&pid, path.c_str(), nullptr, &attributes, argv.data(), envp.data());
     }
     ::posix_spawnattr_destroy(&attributes);
     if (error != 0) {

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,9 +37,12 @@ std::vector<std::string> Lines(const std::string& text) {
   return lines;
 }
 
-std::string FindSleep() {
-  for (const char* path : {"/usr/bin/sleep", "/bin/sleep"}) {
-    if (::access(path, X_OK) == 0) return path;
+// A tool of the system by its full path: the fakes run with a PATH that
+// holds none.
+std::string FindTool(const std::string& name) {
+  for (const char* directory : {"/usr/bin/", "/bin/"}) {
+    const std::string path = directory + name;
+    if (::access(path.c_str(), X_OK) == 0) return path;
   }
   return std::string();
 }
@@ -65,21 +69,22 @@ class StarterTest : public ::testing::Test {
   }
 
   // A calculator that records its argument count, working directory, where
-  // it was found and its process id, then lingers for `linger` seconds.
-  // `where` is "own" or "path", the directory it is put in.
+  // it was found, whether it was told that it owns its window, and its
+  // process id, then lingers for `linger` seconds. `where` is "own" or
+  // "path", the directory it is put in.
   std::string FakeCalculator(const std::string& where, const std::string& name, int linger = 0) {
     std::string script =
         "#!/bin/sh\n"
         "printf 'argc=%s\\ncwd=%s\\nwhere=" +
         where +
-        "\\npid=%s\\n' "
-        "\"$#\" \"$(pwd)\" \"$$\" > '" +
+        "\\nown_window=%s\\npid=%s\\n' "
+        "\"$#\" \"$(pwd)\" \"${TEVOL_OWN_WINDOW-unset}\" \"$$\" > '" +
         Record(name) +
         "'\n"
         ": > '" +
         Record(name) + ".done'\n";
     if (linger > 0) {
-      script += "'" + FindSleep() + "' " + std::to_string(linger) +
+      script += "'" + FindTool("sleep") + "' " + std::to_string(linger) +
                 "\n"
                 ": > '" +
                 Record(name) + ".finished'\n";
@@ -89,12 +94,19 @@ class StarterTest : public ::testing::Test {
   }
 
   // A terminal program on PATH that records its arguments, its process id
-  // and its session, then runs the rest of its command line.
+  // and its session, and its value of TEVOL_OWN_WINDOW with the number of
+  // times the variable is in the environment it was started with, then runs
+  // the rest of its command line.
   void FakeTerminal(const std::string& name) {
     dir_.WriteFile("path/" + name,
                    "#!/bin/sh\n"
                    "printf '%s\\n' \"$@\" > '" +
                        Record("terminal.args") +
+                       "'\n"
+                       "printf '%s\\n' \"${TEVOL_OWN_WINDOW-unset}\" "
+                       "\"$(" + FindTool("tr") + " '\\0' '\\n' < /proc/$$/environ | " + FindTool("grep") +
+                       " -c '^TEVOL_OWN_WINDOW=')\" > '" +
+                       Record("terminal.env") +
                        "'\n"
                        "printf '%s\\n' \"" +
                        name + "\" > '" + Record("terminal.name") +
@@ -137,9 +149,10 @@ TEST_F(StarterTest, StartsCalculatorBesideLauncherBeforePathWithNoArguments) {
   ASSERT_TRUE(WaitForFile(Record("Tevol_3.done")));
   EXPECT_EQ(RecordLines("terminal.args"), (std::vector<std::string>{"-e", beside}));
   std::vector<std::string> seen = RecordLines("Tevol_3");
-  ASSERT_EQ(seen.size(), 4u);
+  ASSERT_EQ(seen.size(), 5u);
   seen.pop_back();  // its process id
-  EXPECT_EQ(seen, (std::vector<std::string>{"argc=0", "cwd=" + work_, "where=own"}));
+  EXPECT_EQ(seen, (std::vector<std::string>{"argc=0", "cwd=" + work_, "where=own",
+                                            "own_window=1"}));
 }
 
 TEST_F(StarterTest, FindsCalculatorOnPathWhenNotBesideLauncher) {
@@ -156,7 +169,7 @@ TEST_F(StarterTest, FindsCalculatorOnPathWhenNotBesideLauncher) {
 }
 
 TEST_F(StarterTest, ReturnsWithoutWaitingAndTerminalHasItsOwnSession) {
-  ASSERT_FALSE(FindSleep().empty());
+  ASSERT_FALSE(FindTool("sleep").empty());
   FakeTerminal("x-terminal-emulator");
   FakeCalculator("own", "Tevol_4", /*linger=*/3);
 
@@ -176,8 +189,32 @@ TEST_F(StarterTest, ReturnsWithoutWaitingAndTerminalHasItsOwnSession) {
   // The terminal ran the calculator in its own process, which is still
   // running now that the start has returned.
   ASSERT_TRUE(WaitForFile(Record("Tevol_4.done")));
-  EXPECT_EQ(RecordLines("Tevol_4").at(3), "pid=" + pid);
+  EXPECT_EQ(RecordLines("Tevol_4").at(4), "pid=" + pid);
   EXPECT_FALSE(std::filesystem::exists(Record("Tevol_4.finished")));
+}
+
+TEST_F(StarterTest, OnlyTheNewTerminalAndItsCalculatorAreToldTheWindowIsTheirs) {
+  // Whatever the launcher's own value, the terminal gets the variable once,
+  // set to 1, and hands it on to the calculator; the launcher keeps its own.
+  for (const std::optional<std::string>& launchers : {std::optional<std::string>(),
+                                                     std::optional<std::string>("0")}) {
+    SCOPED_TRACE(launchers.value_or("unset"));
+    std::filesystem::remove_all(records_);
+    dir_.MakeDir("records");
+    ScopedEnv own_window("TEVOL_OWN_WINDOW", launchers);
+    FakeTerminal("x-terminal-emulator");
+    FakeCalculator("own", "Tevol_1");
+
+    const StartStatus status = Starter()->StartInNewConsole("Tevol_1.exe");
+
+    ASSERT_TRUE(status.ok()) << status.ToString();
+    ASSERT_TRUE(WaitForFile(Record("Tevol_1.done")));
+    EXPECT_EQ(RecordLines("terminal.env"), (std::vector<std::string>{"1", "1"}));
+    EXPECT_EQ(RecordLines("Tevol_1").at(3), "own_window=1");
+    const char* after = std::getenv("TEVOL_OWN_WINDOW");
+    EXPECT_EQ(after == nullptr ? std::optional<std::string>() : std::optional<std::string>(after),
+              launchers);
+  }
 }
 
 TEST_F(StarterTest, PrefersTheSystemTerminalAndGivesEachItsRunOption) {
@@ -287,7 +324,7 @@ TEST_F(StarterTest, RunInPlaceBecomesTheCalculator) {
   ASSERT_TRUE(WIFEXITED(wait_status));
   EXPECT_EQ(WEXITSTATUS(wait_status), 7);
   EXPECT_EQ(RecordLines("Tevol_2"),
-            (std::vector<std::string>{"argc=0", "cwd=" + work_, "where=path",
+            (std::vector<std::string>{"argc=0", "cwd=" + work_, "where=path", "own_window=unset",
                                       "pid=" + std::to_string(child)}));
 }
 

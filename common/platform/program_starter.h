@@ -20,7 +20,10 @@
 //   - Before anything is started the program is known to exist and to be
 //     runnable; a missing program never opens an empty console window.
 //   - A failure is returned as a StartStatus that names the program and the
-//     reason; no call throws, prints or ends the process on a failure.
+//     reason; no call throws, prints or ends the process on a failure. The
+//     reason is a Japanese sentence in UTF-8, as the launcher shows it, with
+//     the names of programs and folders as they are; a reason that comes
+//     from the system is put in as the system words it.
 //
 // The POSIX implementation lives in program_starter_posix.cc, the Windows one
 // in program_starter_windows.cc; the build, not the callers, picks the
@@ -85,6 +88,21 @@ class ProgramStarter {
   // started and the caller goes on.
   virtual StartStatus RunInPlace(std::string_view file_name) = 0;
 };
+
+// The reasons that every implementation gives alike.
+namespace start_reason {
+
+// The name given to the starter holds a folder.
+inline std::string NotABareName() { return "名前にフォルダーが含まれています。"; }
+
+// The program is neither in `own_directory` (the launcher's own; may be
+// empty) nor in a folder of the search path.
+inline std::string NotFound(const std::string& own_directory) {
+  return own_directory.empty() ? std::string("PATH のフォルダーに見つかりません。")
+                               : own_directory + " にも PATH のフォルダーにも見つかりません。";
+}
+
+}  // namespace start_reason
 
 struct StarterOptions {
   // The directory searched before the search path: the caller's own, where

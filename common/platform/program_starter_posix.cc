@@ -154,7 +154,8 @@ class PosixProgramStarter final : public ProgramStarter {
         names += names.empty() ? "" : ", ";
         names += candidate.name;
       }
-      return StartStatus::Error(name, "no terminal program on PATH (" + names + ")");
+      return StartStatus::Error(
+          name, "PATH のフォルダーに端末プログラム（" + names + "）が見つかりません。");
     }
 
     // The command line is a list of arguments; the terminal runs the
@@ -172,7 +173,7 @@ class PosixProgramStarter final : public ProgramStarter {
     std::fflush(nullptr);
     char* const argv[] = {const_cast<char*>(name.c_str()), nullptr};
     ::execv(program.c_str(), argv);
-    return StartStatus::Error(name, "cannot run " + program + ": " + ErrnoText(errno));
+    return StartStatus::Error(name, program + " を実行できません：" + ErrnoText(errno));
   }
 
  private:
@@ -180,7 +181,7 @@ class PosixProgramStarter final : public ProgramStarter {
   // On failure *path is unchanged.
   StartStatus FindProgram(const std::string& name, std::string* path) const {
     if (name.empty() || name.find('/') != std::string::npos) {
-      return StartStatus::Error(name, "not a bare file name");
+      return StartStatus::Error(name, start_reason::NotABareName());
     }
     std::vector<std::string> directories;
     if (!own_directory_.empty()) directories.push_back(own_directory_);
@@ -201,11 +202,9 @@ class PosixProgramStarter final : public ProgramStarter {
       }
     }
     if (!not_executable.empty()) {
-      return StartStatus::Error(name, "not executable: " + not_executable);
+      return StartStatus::Error(name, not_executable + " は実行が許可されていません。");
     }
-    const std::string where =
-        own_directory_.empty() ? std::string("on PATH") : "in " + own_directory_ + " or on PATH";
-    return StartStatus::Error(name, "not found " + where);
+    return StartStatus::Error(name, start_reason::NotFound(own_directory_));
   }
 
   // The launcher's environment for a terminal window that exists only for the
@@ -254,7 +253,7 @@ class PosixProgramStarter final : public ProgramStarter {
     posix_spawnattr_t attributes;
     int error = ::posix_spawnattr_init(&attributes);
     if (error != 0) {
-      return StartStatus::Error(name, "cannot prepare the start: " + ErrnoText(error));
+      return StartStatus::Error(name, "起動の準備ができません：" + ErrnoText(error));
     }
     sigset_t no_signals;
     sigemptyset(&no_signals);
@@ -275,7 +274,7 @@ class PosixProgramStarter final : public ProgramStarter {
     }
     ::posix_spawnattr_destroy(&attributes);
     if (error != 0) {
-      return StartStatus::Error(name, "cannot start " + path + ": " + ErrnoText(error));
+      return StartStatus::Error(name, path + " を起動できません：" + ErrnoText(error));
     }
     return StartStatus::Ok();
   }

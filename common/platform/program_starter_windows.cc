@@ -35,8 +35,8 @@ std::string ErrorText(DWORD error) {
     text.pop_back();
   }
   std::string reason = Utf8(text);
-  return reason.empty() ? "Windows error " + std::to_string(error)
-                        : reason + " (Windows error " + std::to_string(error) + ")";
+  return reason.empty() ? "Windows のエラー " + std::to_string(error)
+                        : reason + "（Windows のエラー " + std::to_string(error) + "）";
 }
 
 // "Tevol_3.exe" stays as it is; a name without a suffix gets ".exe".
@@ -151,7 +151,7 @@ class WindowsProgramStarter final : public ProgramStarter {
   // On failure *path is unchanged.
   StartStatus FindProgram(const std::string& name, std::wstring* path) const {
     if (name.empty() || name.find_first_of("\\/:") != std::string::npos) {
-      return StartStatus::Error(name, "not a bare file name");
+      return StartStatus::Error(name, start_reason::NotABareName());
     }
     const std::wstring wide_name = Wide(name);
     std::vector<std::wstring> directories;
@@ -164,10 +164,7 @@ class WindowsProgramStarter final : public ProgramStarter {
         return StartStatus::Ok();
       }
     }
-    const std::string where = own_directory_.empty()
-                                  ? std::string("on PATH")
-                                  : "in " + Utf8(own_directory_) + " or on PATH";
-    return StartStatus::Error(name, "not found " + where);
+    return StartStatus::Error(name, start_reason::NotFound(Utf8(own_directory_)));
   }
 
   // Starts `program`, whose command line is its bare name, without
@@ -180,8 +177,8 @@ class WindowsProgramStarter final : public ProgramStarter {
     if (!::CreateProcessW(program.c_str(), command_line.data(), nullptr, nullptr,
                           /*bInheritHandles=*/flags == 0 ? TRUE : FALSE, flags, nullptr, nullptr,
                           startup, &started)) {
-      return StartStatus::Error(name,
-                                "cannot start " + Utf8(program) + ": " + ErrorText(::GetLastError()));
+      return StartStatus::Error(
+          name, Utf8(program) + " を起動できません：" + ErrorText(::GetLastError()));
     }
     ::CloseHandle(started.hThread);
     if (process == nullptr) {

@@ -359,7 +359,8 @@ class Form1Test : public QObject {
 
   void failedStartShowsMessageThenEndsWithStatusOne() {
     RecordingStarter starter;
-    starter.result = StartStatus::Error("Tevol_3", "not found in /opt/tevol or on PATH");
+    starter.result =
+        StartStatus::Error("Tevol_3", "/opt/tevol にも PATH のフォルダーにも見つかりません。");
     auto form = ShownForm(starter);
     QVERIFY(form != nullptr);
     QSignalSpy ended(form.get(), &Form1::ended);
@@ -368,8 +369,8 @@ class Form1Test : public QObject {
 
     QMessageBox* box = nullptr;
     QTRY_VERIFY((box = form->findChild<QMessageBox*>("StartFailure")) && box->isVisible());
-    QCOMPARE(box->text(),
-             QString("Tevol_3 を起動できませんでした。\nnot found in /opt/tevol or on PATH"));
+    QCOMPARE(box->text(), QString("Tevol_3 を起動できませんでした。\n"
+                                  "/opt/tevol にも PATH のフォルダーにも見つかりません。"));
     QCOMPARE(box->icon(), QMessageBox::Critical);
     QVERIFY(form->isVisible());
     QCOMPARE(ended.count(), 0);
@@ -432,7 +433,8 @@ class Form1Test : public QObject {
     QCOMPARE(tevol::launcher::RunLauncherWindow(starter), status);
 
     if (real_starter) {
-      QCOMPARE(message, QString("Tevol_3 を起動できませんでした。\nnot found in %1 or on PATH")
+      QCOMPARE(message, QString("Tevol_3 を起動できませんでした。\n"
+                                "%1 にも PATH のフォルダーにも見つかりません。")
                             .arg(QString::fromStdString((dir.path() / "own").string())));
     } else {
       QCOMPARE(recording.started, std::vector<std::string>{"Tevol_3.exe"});

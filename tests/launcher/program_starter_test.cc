@@ -257,36 +257,36 @@ TEST_F(StarterTest, FailureNamesProgramAndReasonAndStartsNothing) {
   };
   const Case cases[] = {
       {"missing everywhere", [this] { FakeTerminal("x-terminal-emulator"); }, "Tevol_3.exe",
-       "Tevol_3", "not found in " + own_ + " or on PATH"},
+       "Tevol_3", own_ + " にも PATH のフォルダーにも見つかりません。"},
       {"a directory, not a program",
        [this] {
          FakeTerminal("x-terminal-emulator");
          dir_.MakeDir("own/Tevol_3");
        },
-       "Tevol_3.exe", "Tevol_3", "not found in " + own_ + " or on PATH"},
+       "Tevol_3.exe", "Tevol_3", own_ + " にも PATH のフォルダーにも見つかりません。"},
       {"no execute bit",
        [this] {
          FakeTerminal("x-terminal-emulator");
          dir_.WriteFile("own/Tevol_4", "#!/bin/sh\n", 0644);
        },
-       "Tevol_4.exe", "Tevol_4", "not executable: " + own_ + "/Tevol_4"},
+       "Tevol_4.exe", "Tevol_4", own_ + "/Tevol_4 は実行が許可されていません。"},
       {"a path, not a bare name",
        [this] {
          FakeTerminal("x-terminal-emulator");
          FakeCalculator("own", "Tevol_4");
        },
-       "../own/Tevol_4.exe", "../own/Tevol_4", "not a bare file name"},
+       "../own/Tevol_4.exe", "../own/Tevol_4", "名前にフォルダーが含まれています。"},
       {"no terminal program", [this] { FakeCalculator("own", "Tevol_1"); }, "Tevol_1.exe",
        "Tevol_1",
-       "no terminal program on PATH (x-terminal-emulator, gnome-terminal, konsole, "
-       "xfce4-terminal, mate-terminal, xterm)"},
+       "PATH のフォルダーに端末プログラム（x-terminal-emulator, gnome-terminal, konsole, "
+       "xfce4-terminal, mate-terminal, xterm）が見つかりません。"},
       {"a terminal that cannot be executed",
        [this] {
          FakeCalculator("own", "Tevol_1");
          dir_.WriteFile("path/x-terminal-emulator", "#!/nonexistent/interpreter\n", 0755);
        },
        "Tevol_1.exe", "Tevol_1",
-       "cannot start " + path_ + "/x-terminal-emulator: No such file or directory"},
+       path_ + "/x-terminal-emulator を起動できません：No such file or directory"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -332,7 +332,7 @@ TEST_F(StarterTest, RunInPlaceReturnsWhenTheCalculatorIsMissing) {
   const StartStatus status = Starter()->RunInPlace("Tevol_2.exe");
 
   EXPECT_FALSE(status.ok());
-  EXPECT_EQ(status.ToString(), "Tevol_2: not found in " + own_ + " or on PATH");
+  EXPECT_EQ(status.ToString(), "Tevol_2: " + own_ + " にも PATH のフォルダーにも見つかりません。");
 }
 
 }  // namespace

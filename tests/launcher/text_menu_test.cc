@@ -81,7 +81,8 @@ struct MenuCase {
 };
 
 TEST(TextMenuTest, ChoicesAndAnswersThatAreNotChoices) {
-  const StartStatus failure = StartStatus::Error("Tevol_4", "not found in /opt/tevol or on PATH");
+  const StartStatus failure =
+      StartStatus::Error("Tevol_4", "/opt/tevol にも PATH のフォルダーにも見つかりません。");
   const MenuCase cases[] = {
       {"each calculator", "1\n", {"Tevol_1.exe"}, 1, 1},
       {"", "2\n", {"Tevol_3.exe"}, 1, 1},
@@ -111,7 +112,8 @@ TEST(TextMenuTest, ChoicesAndAnswersThatAreNotChoices) {
       EXPECT_EQ(err.str(), "");
     } else {
       EXPECT_EQ(err.str(),
-                "Tevol_4 を起動できませんでした。\nnot found in /opt/tevol or on PATH\n");
+                "Tevol_4 を起動できませんでした。\n"
+                "/opt/tevol にも PATH のフォルダーにも見つかりません。\n");
     }
   }
 }
@@ -222,8 +224,8 @@ TEST_F(TerminalTest, DisplayThatCannotBeOpenedFallsBackToTheMenu) {
 TEST_F(TerminalTest, MissingCalculatorIsReportedWithStatusOne) {
   const TerminalRun run = Run(std::nullopt, "2\r");
 
-  EXPECT_NE(run.output.find("Tevol_3 を起動できませんでした。\r\nnot found in " + own_ +
-                            " or on PATH\r\n"),
+  EXPECT_NE(run.output.find("Tevol_3 を起動できませんでした。\r\n" + own_ +
+                            " にも PATH のフォルダーにも見つかりません。\r\n"),
             std::string::npos)
       << run.output;
   EXPECT_EQ(run.exit_status, 1);

@@ -98,7 +98,7 @@ int main(int argc, char** argv) {
   {
     const tevol::StartStatus status = starter->StartInNewConsole("Tevol_9.exe");
     Check(!status.ok() && status.program() == "Tevol_9.exe" &&
-              Contains(status.reason(), "not found"),
+              status.reason() == own + " にも PATH のフォルダーにも見つかりません。",
           "a missing program is a failure naming it: " + status.ToString());
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
     Check(::GetFileAttributesA((work + "\\started.txt").c_str()) == INVALID_FILE_ATTRIBUTES,

@@ -1,6 +1,7 @@
 // Tevol, the launcher: shows Form1 and starts the calculator the user picks.
 // Where no window can be opened it offers the same choices on the terminal.
-// It ignores its command line.
+// It ignores its command line, but for a first argument that is --help or
+// --version: the answer goes to standard output as UTF-8.
 
 #include <QApplication>
 #include <QByteArray>
@@ -9,8 +10,11 @@
 #include <cstdlib>
 #include <iostream>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "common/platform/program_starter.h"
+#include "common/program_info.h"
 #include "launcher/form1.h"
 #include "launcher/text_menu.h"
 
@@ -40,6 +44,14 @@ int RunMenu(tevol::ProgramStarter& starter) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  const tevol::InfoRequest request = tevol::FindInfoRequest(
+      argc > 1 ? std::vector<std::string>(argv + 1, argv + argc) : std::vector<std::string>());
+  if (request != tevol::InfoRequest::kNone) {
+    const std::string text = tevol::InfoText(request, "Tevol", "\n");
+    const bool written = std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
+    return written && std::fflush(stdout) == 0 ? 0 : 1;
+  }
+
   std::unique_ptr<tevol::ProgramStarter> starter = tevol::NewProgramStarter();
 
   // A platform named in QT_QPA_PLATFORM is taken as it stands. Otherwise the

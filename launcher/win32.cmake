@@ -19,6 +19,8 @@ add_executable(Tevol WIN32
   form1_table.h form1_table.cc
   form1_win32.h form1_win32.cc
   main_win32.cc
+  ${PROJECT_SOURCE_DIR}/common/program_info.h
+  ${PROJECT_SOURCE_DIR}/common/program_info.cc
   ${CMAKE_CURRENT_BINARY_DIR}/tevol_icon.rc)
 target_include_directories(Tevol PRIVATE
   ${PROJECT_SOURCE_DIR}
@@ -26,7 +28,7 @@ target_include_directories(Tevol PRIVATE
 # wWinMain and the W functions throughout: a Unicode window program.
 target_compile_definitions(Tevol PRIVATE UNICODE _UNICODE)
 target_link_options(Tevol PRIVATE -municode)
-target_link_libraries(Tevol PRIVATE tevol_starter comctl32 gdi32 user32)
+target_link_libraries(Tevol PRIVATE tevol_starter comctl32 gdi32 shell32 user32)
 
 # The starter's check, run under wine by scripts/test-windows.sh, with the
 # program it starts; built beside the delivery, not into it.

@@ -9,6 +9,7 @@
 #include "common/calculator_frame.h"
 #include "common/dialogue_steps.h"
 #include "common/platform/env.h"
+#include "common/program_info.h"
 
 namespace tevol {
 namespace {
@@ -64,6 +65,9 @@ class RoomAirProfile final : public CalculatorProfile {
 
 int main(int argc, char** argv) {
   tevol::InitDefaultEnv(argc, argv);
+  if (const auto status = tevol::AnswerInfoRequest("Tevol_2", tevol::Env::Default())) {
+    return *status;
+  }
   tevol::RoomAirProfile profile;
   return tevol::RunCalculator(profile, tevol::Env::Default());
 }

@@ -11,6 +11,7 @@
 #include "common/calculator_frame.h"
 #include "common/dialogue_steps.h"
 #include "common/platform/env.h"
+#include "common/program_info.h"
 
 namespace tevol {
 namespace {
@@ -75,6 +76,9 @@ class GasMonitorProfile final : public CalculatorProfile {
 
 int main(int argc, char** argv) {
   tevol::InitDefaultEnv(argc, argv);
+  if (const auto status = tevol::AnswerInfoRequest("Tevol_4", tevol::Env::Default())) {
+    return *status;
+  }
   tevol::GasMonitorProfile profile;
   return tevol::RunCalculator(profile, tevol::Env::Default());
 }

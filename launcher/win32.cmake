@@ -31,9 +31,14 @@ target_link_options(Tevol PRIVATE -municode)
 target_link_libraries(Tevol PRIVATE tevol_starter comctl32 gdi32 shell32 user32)
 
 # The starter's check, run under wine by scripts/test-windows.sh, with the
-# program it starts; built beside the delivery, not into it.
+# program it starts, and the reader of a message box's text; built beside the
+# delivery, not into it.
 add_executable(tevol_fake_calculator ${PROJECT_SOURCE_DIR}/tests/windows/fake_calculator.cc)
 add_executable(tevol_starter_check ${PROJECT_SOURCE_DIR}/tests/windows/starter_check.cc)
 target_link_libraries(tevol_starter_check PRIVATE tevol_starter)
-set_target_properties(tevol_fake_calculator tevol_starter_check PROPERTIES
+add_executable(tevol_window_text ${PROJECT_SOURCE_DIR}/tests/windows/window_text.cc)
+target_compile_definitions(tevol_window_text PRIVATE UNICODE _UNICODE)
+target_link_options(tevol_window_text PRIVATE -municode)
+target_link_libraries(tevol_window_text PRIVATE user32)
+set_target_properties(tevol_fake_calculator tevol_starter_check tevol_window_text PROPERTIES
   RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/checks)

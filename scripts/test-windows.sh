@@ -3,9 +3,10 @@
 # build-win/bin, runs the native build's whole-process tests (the same
 # fixtures, byte for byte) against the .exe files, types a Japanese report
 # name at a wine console, saves reports over old files, links, read-only
-# files, devices and cut names, opens the launcher under
-# Xvfb and saves a picture of its window, checks the program starter there,
-# and makes the ZIP.
+# files, devices and cut names, checks that a run-time error in a console of
+# the calculator's own waits for Enter, asks the launcher for its version and
+# help, opens the launcher under Xvfb and saves a picture of its window,
+# checks the program starter there, and makes the ZIP.
 #   scripts/test-windows.sh [native build directory, default build]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -62,6 +63,53 @@ if [ "$console_status" -ne 0 ] || ! grep -q '業務従事者の空気吸入に�
 fi
 rm -rf "$typed_dir"
 echo "Console run: Japanese shown, 結果.txt written"
+
+# A run-time error where the console is the calculator's own, as when it is
+# started by a double click or by the launcher: the report is followed by
+# "Hit RET key" and the calculator waits for Enter, so that the report can be
+# read before the window closes. Wine gives a program started on a
+# pseudo-terminal a console that no other process shares; started by cmd, the
+# console is cmd's too, and the calculator ends at once, as in a command
+# prompt. Ctrl+Z then Enter at the first question ends the input, a run-time
+# error at a console; the terminal's own suspend key is switched off so that
+# Ctrl+Z reaches wine.
+#   own_console_case <what> <command that runs Tevol_2 in the console> <waits: yes|no>
+own_console_log="$PWD/$win/own-console.log"
+own_console_case() {
+  local dir state
+  dir=$(mktemp -d)
+  : > "$own_console_log"
+  rm -f "$own_console_log.state"
+  (
+    trap '' PIPE
+    for _ in $(seq 150); do grep -q 'OK(' "$own_console_log" && break; sleep 0.2; done
+    printf '\032'
+    sleep 0.3
+    printf '\r'
+    # The report, then either the wait or the end.
+    for _ in $(seq 50); do grep -q -e 'Hit RET key' -e 'EXIT=' "$own_console_log" && break; sleep 0.2; done
+    sleep 2
+    if grep -q 'EXIT=' "$own_console_log"; then echo ended; else echo waiting; fi > "$own_console_log.state"
+    printf '\r' 2>/dev/null || exit 0
+    for _ in $(seq 50); do grep -q 'EXIT=' "$own_console_log" && break; sleep 0.2; done
+  ) | (cd "$dir" && timeout 60 script -qec "stty susp undef; $2; echo EXIT=\$?" /dev/null) \
+      >> "$own_console_log" 2>&1 || true
+  state=$(cat "$own_console_log.state" 2>/dev/null || echo "no answer typed")
+  local expected_state=ended shown=no
+  [ "$3" = yes ] && expected_state=waiting
+  grep -q 'Hit RET key' "$own_console_log" && shown=yes
+  if ! grep -q 'run-time error F6501: READ(CON)' "$own_console_log" ||
+     ! grep -q 'EXIT=1' "$own_console_log" || [ "$shown" != "$3" ] ||
+     [ "$state" != "$expected_state" ] || [ -n "$(ls -A "$dir")" ]; then
+    echo "$1: Hit RET key shown: $shown; two seconds after the report the calculator had: $state;" \
+         "expected $3 and $expected_state, the F6501 report, exit status 1 and no file: $own_console_log" >&2
+    exit 1
+  fi
+  rm -rf "$dir"
+}
+own_console_case 'a console of its own' "$wine $program" yes
+own_console_case 'a console shared with cmd' "$wine cmd /c '$(printf 'Z:%s' "${program//\//\\}")'" no
+echo "Own console: a run-time error waits for Enter; in a shared console it ends at once"
 
 # Saving a report: the same fixture with another typed name, in a folder set
 # up beforehand. Each case gives the exit status, the error on standard error
@@ -129,6 +177,24 @@ save_case 'NUL byte in the name' 'r\x00.txt' '' 1 'F6415: OPEN(r' ''
 save_case 'character no file name holds' 'a?b' '' 1 'F6415: OPEN(a?b)' ''
 save_case 'stream of a file' 'r.txt:s' 'old r.txt' 1 'F6415: OPEN(r.txt:s)' 'r.txt=old'
 echo "Saving: $save_cases cases, each file whole or untouched, no temporary file left"
+
+# The launcher's --version and --help (the calculators' are among the
+# whole-process tests above): a window program without a console, it writes
+# them to its standard output when that is a file or a pipe, as UTF-8 with
+# CR LF line ends, and ends with 0.
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$win/CMakeCache.txt")
+info_status=0
+"$wine" "$win/bin/Tevol.exe" --version > "$win/launcher-version.txt" || info_status=$?
+"$wine" "$win/bin/Tevol.exe" --help > "$win/launcher-help.txt" || info_status=$?
+if [ "$info_status" != 0 ] || ! printf 'Tevol %s\r\n' "$version" | cmp -s - "$win/launcher-version.txt" ||
+   [ "$(head -n 1 "$win/launcher-help.txt")" != $'使い方: Tevol\r' ] ||
+   ! grep -q $'^Usage: Tevol\r$' "$win/launcher-help.txt" ||
+   [ "$(grep -c '^    Tevol_[1-4]  ' "$win/launcher-help.txt")" != 8 ]; then
+  echo "the launcher's --version or --help (status $info_status): $win/launcher-version.txt," \
+       "$win/launcher-help.txt" >&2
+  exit 1
+fi
+echo "Launcher: --version gives 'Tevol $version', --help its text, both on standard output"
 
 # The launcher under a virtual X display: its window opens with the client
 # area of the table's size, and a picture of it is saved for anyone to look
@@ -271,7 +337,8 @@ echo "EXIT: launcher ended with 0"
 
 # A launcher alone in its folder, with no Tevol_1.exe beside it or on the
 # search path: a click on Command1 shows the failure in a message box titled
-# with the caption, and only once it is dismissed does the launcher end, with
+# with the caption, saying in Japanese which program is missing and where it
+# was looked for, and only once it is dismissed does the launcher end, with
 # status 1.
 "$wineserver" -k || true
 "$wineserver" -w
@@ -284,28 +351,54 @@ xdotool mousemove --window "$window" 180 80 click 1
 box=$(window_titled "${caption#  }")
 sleep 1
 early=$(cat "$win/launcher-status" 2>/dev/null || true)
-# Wine takes no key sent to a window, so the OK button, centred near the
-# box's foot, is clicked.
-if [ -n "$box" ]; then
-  box_size=$(xwininfo -id "$box" | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w, h}')
+box_text=$("$wine" "$win/checks/tevol_window_text.exe" "${caption#  }" 2> /dev/null || true)
+expected_box_text="Tevol_1.exe を起動できませんでした。
+$(win_path "$lone") にも PATH のフォルダーにも見つかりません。"
+# Dismisses the message box whose X window is $1. Wine takes no key sent to a
+# window, so the OK button, centred near the box's foot, is clicked.
+click_ok() {
+  local box_size box_width box_height
+  box_size=$(xwininfo -id "$1" | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w, h}')
   read -r box_width box_height <<< "$box_size"
   # A click the box takes before it is ready is lost: click while it is up.
   for _ in $(seq 5); do
-    xwininfo -id "$box" > /dev/null 2>&1 || break
+    xwininfo -id "$1" > /dev/null 2>&1 || break
     # Wine loses a click that comes with the move that brings the pointer.
-    xdotool mousemove --window "$box" $((box_width / 2)) $((box_height - 22)) 2> /dev/null || true
+    xdotool mousemove --window "$1" $((box_width / 2)) $((box_height - 22)) 2> /dev/null || true
     sleep 0.5
     xdotool click 1 2> /dev/null || true
     sleep 1
   done
-fi
+}
+[ -z "$box" ] || click_ok "$box"
 status=$(launcher_status)
 rm -rf "$lone"
-if [ -z "$box" ] || [ -n "$early" ] || [ "$status" != 1 ]; then
-  echo "failed start: message box '${box}', status before it was dismissed '${early}', after '${status}'" >&2
+if [ -z "$box" ] || [ -n "$early" ] || [ "$status" != 1 ] || [ "$box_text" != "$expected_box_text" ]; then
+  echo "failed start: message box '${box}', status before it was dismissed '${early}', after '${status}';" \
+       "its text '$box_text', expected '$expected_box_text'" >&2
   exit 1
 fi
-echo "Failed start: message box shown, launcher ended with 1 once it was dismissed"
+echo "Failed start: message box shown with its Japanese text, launcher ended with 1 once it was dismissed"
+
+# --help where standard output is neither a file nor a pipe (a double click,
+# a shortcut; here the device /dev/null): the text in a message box titled
+# Tevol, and the end with 0 once it is dismissed.
+rm -f "$win/launcher-status"
+(
+  status=0
+  "$wine" "$win/bin/Tevol.exe" --help > /dev/null 2>&1 || status=$?
+  echo "$status" > "$win/launcher-status"
+) &
+box=$(window_titled Tevol)
+box_text=$("$wine" "$win/checks/tevol_window_text.exe" Tevol 2> /dev/null || true)
+[ -z "$box" ] || click_ok "$box"
+status=$(launcher_status)
+if [ -z "$box" ] || [ "$status" != 0 ] || [ "${box_text%%$'\n'*}" != '使い方: Tevol' ] ||
+   [[ "$box_text" != *$'\nUsage: Tevol\n'* ]] || [[ "$box_text" == *$'\r'* ]]; then
+  echo "--help without a file or pipe: message box '$box', status '$status', its text '$box_text'" >&2
+  exit 1
+fi
+echo "Launcher: --help without a file or pipe shows the text in a message box, and ends with 0"
 
 # The Windows program starter, where a new console can open its window: it
 # finds the program beside the launcher, then on PATH, starts it in a console

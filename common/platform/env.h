@@ -92,8 +92,9 @@ class Env {
   virtual bool StdoutIsTerminal() = 0;
   // True when the program's window closes as the program ends, so that a
   // last message would vanish unread: the terminal window that the launcher
-  // opened for it (the launcher sets TEVOL_OWN_WINDOW=1 on that terminal's
-  // command only), or on Windows a console that no other process shares.
+  // opened for it (the launcher's program starter puts TEVOL_OWN_WINDOW=1
+  // in that terminal's environment only, and the terminal hands it on), or
+  // on Windows a console that no other process shares.
   virtual bool WindowClosesWithProgram() = 0;
 
   // Writes all of data, or fails.

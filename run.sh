@@ -11,7 +11,13 @@ case "$program" in
   Tevol|Tevol_1|Tevol_2|Tevol_3|Tevol_4) ;;
   *) echo "usage: $0 [Tevol|Tevol_1|Tevol_2|Tevol_3|Tevol_4]" >&2; exit 2 ;;
 esac
-"$top/scripts/install-deps.sh" >&2
+# What building and running need, asked of apt only when some of it is
+# missing. Should installing fail, the build is tried all the same: a missing
+# font or terminal does not stop it, and a missing compiler or Qt is named by
+# CMake.
+if ! "$top/scripts/install-deps.sh" run >&2; then
+  echo "$0: going on without them" >&2
+fi
 if [ ! -f "$top/build/CMakeCache.txt" ]; then
   cmake -S "$top" -B "$top/build" >/dev/null
 fi

@@ -3,7 +3,7 @@
 # built with AddressSanitizer and UndefinedBehaviorSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")"
-scripts/install-deps.sh
+scripts/install-deps.sh all
 
 jobs=2
 cmake -S . -B build -DTEVOL_BUILD_TESTS=ON -DTEVOL_BUILD_BENCH=ON

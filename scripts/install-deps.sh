@@ -1,26 +1,67 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the suite builds, runs and is tested with, when
-# any is missing. Needs root (or sudo) only when something must be installed.
+# Installs the Debian packages of a set that are missing:
+#   scripts/install-deps.sh run    building the suite and running it (./run.sh)
+#   scripts/install-deps.sh all    that, and what the tests, the Debian
+#                                  package's checks and the Windows build use
+#                                  (./test.sh; also the default)
+# When every package of the set is present, apt is not called at all, so a
+# machine where apt cannot run (no root, no network, a lock held) builds and
+# runs the suite as long as nothing is missing. Root (or sudo) is needed only
+# when something must be installed. Exits 1, naming the packages, when they
+# could not be installed.
 set -euo pipefail
+
+# set:package[:command]  what for. A package counts as present when dpkg says
+# it is installed or, where a command is named, when that command is on PATH
+# (a compiler or CMake installed some other way; any terminal that Debian
+# registers as x-terminal-emulator).
 packages=(
-  cmake make g++          # the build
-  libgtest-dev            # GoogleTest (CMake package GTest)
-  libbenchmark-dev        # Google Benchmark (CMake package benchmark)
-  qt6-base-dev            # Qt 6 Widgets, for the launcher
-  fonts-ipafont-gothic    # a Japanese Gothic font for the launcher's texts
-  dpkg-dev file           # the package's library dependencies (dpkg-shlibdeps; CPack runs file)
-  desktop-file-utils      # desktop-file-validate, to check the launcher's menu entry
-  g++-mingw-w64-x86-64-posix  # the Windows cross build (cmake/mingw-w64-x86_64.cmake)
-  wine64 unzip            # the Windows build's tests under wine; the ZIP's listing
-  xvfb x11-utils imagemagick xdotool  # the Windows launcher under a virtual display: its picture, clicks
+  run:g++:g++                 # the build (C++20)
+  run:cmake:cmake             # the build (CMake >= 3.25)
+  run:make:make               # the build
+  run:qt6-base-dev            # Qt 6 Widgets, for the launcher
+  run:fonts-ipafont-gothic    # a Japanese Gothic font for the launcher's texts
+  run:xterm:x-terminal-emulator  # the terminal a calculator started from the launcher runs in
+  test:libgtest-dev           # GoogleTest (CMake package GTest)
+  test:libbenchmark-dev       # Google Benchmark (CMake package benchmark)
+  test:dpkg-dev test:file     # the package's library dependencies (dpkg-shlibdeps; CPack runs file)
+  test:desktop-file-utils     # desktop-file-validate, to check the launcher's menu entry
+  test:lintian                # the Debian package's check
+  test:g++-mingw-w64-x86-64-posix  # the Windows cross build (cmake/mingw-w64-x86_64.cmake)
+  test:wine64 test:unzip      # the Windows build's tests under wine; the ZIP's listing
+  test:xvfb test:x11-utils test:imagemagick test:xdotool  # the Windows launcher under a virtual display
 )
+
+usage() { echo "usage: $0 [run|all]" >&2; exit 2; }
+case "${1:-all}" in
+  run) sets=" run " ;;
+  all) sets=" run test " ;;
+  *) usage ;;
+esac
+[ $# -le 1 ] || usage
+
+installed() {
+  dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'
+}
+
 missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+for entry in "${packages[@]}"; do
+  IFS=: read -r set package cmd <<<"$entry"
+  case "$sets" in *" $set "*) ;; *) continue ;; esac
+  installed "$package" && continue
+  [ -n "$cmd" ] && command -v "$cmd" >/dev/null 2>&1 && continue
+  missing+=("$package")
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
+
 sudo=()
 [ "$(id -u)" -eq 0 ] || sudo=(sudo)
 echo "Installing: ${missing[*]}"
-"${sudo[@]}" apt-get update -qq
-DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+if "${sudo[@]}" apt-get update -qq &&
+   "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive \
+     apt-get install -y -qq --no-install-recommends "${missing[@]}"
+then
+  exit 0
+fi
+echo "$0: could not install ${missing[*]}; as root: apt-get install ${missing[*]}" >&2
+exit 1

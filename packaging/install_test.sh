@@ -21,13 +21,15 @@ tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 mkdir "$tmp/empty" "$tmp/root"
 
-# The package, in BUILD_DIR/package where it stays for whoever wants it.
-if ! cpack --config "$build/CPackConfig.cmake" -B "$build/package" >"$tmp/cpack.log" 2>&1; then
+# The package, made as the package target makes it: in BUILD_DIR/package,
+# where it stays for whoever wants it.
+deb="$build/package/tevol_${version}_$(dpkg --print-architecture).deb"
+rm -f "$deb"
+if ! (cd "$build" && cpack --config CPackConfig.cmake) >"$tmp/cpack.log" 2>&1; then
   cat "$tmp/cpack.log" >&2
   fail "cpack"
 fi
-deb="$build/package/tevol_${version}_$(dpkg --print-architecture).deb"
-[ -f "$deb" ] || fail "no package $deb"
+[ -f "$deb" ] || fail "no package $deb: $(grep 'package:' "$tmp/cpack.log")"
 
 # Control fields.
 field() { dpkg-deb -f "$deb" "$1"; }

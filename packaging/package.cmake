@@ -1,6 +1,8 @@
 # The Debian package tevol_<version>_<arch>.deb, built by CPack from the
-# install rules: `cmake --build build --target package`, or
-# `cpack --config build/CPackConfig.cmake -B <dir>`. It needs no network.
+# install rules: `cmake --build build --target package` makes
+# build/package/tevol_<version>_<arch>.deb, and
+# `cpack --config build/CPackConfig.cmake -B <dir>` makes it in <dir>. It
+# needs no network.
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME tevol)
@@ -10,6 +12,9 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${CPACK_PACKAGE_CONTACT}")
 # The one version of the suite: the project's, as the banner lines show it.
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+# In a directory of its own, where the package test makes it too, rather
+# than among the build's files.
+set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR}/package)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_COMPRESSION_TYPE gzip)

@@ -6,7 +6,8 @@
 # files, devices and cut names, checks that a run-time error in a console of
 # the calculator's own waits for Enter, asks the launcher for its version and
 # help, opens the launcher under Xvfb and saves a picture of its window,
-# checks the program starter there, and makes the ZIP.
+# checks the program starter there, and makes the ZIP; the same commands make
+# it again in a new build directory.
 #   scripts/test-windows.sh [native build directory, default build]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -14,8 +15,40 @@ native=${1:-build}
 win=build-win
 jobs=2
 
-cmake -S . -B "$win" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DTEVOL_BUILD_TESTS=OFF
-cmake --build "$win" -j"$jobs"
+# The three commands that build the ZIP, as the README gives them: the
+# toolchain file and nothing else.
+build_and_pack() {
+  cmake -S . -B "$1" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake
+  cmake --build "$1" -j"$jobs"
+  (cd "$1" && cpack -G ZIP > /dev/null)
+}
+build_and_pack "$win"
+
+# The same commands in a build directory of their own, as on a machine that
+# has never built the suite: a first configuration with every option at its
+# default, and a first build, with nothing left over from an earlier one. It
+# runs beside the tests below, at the lowest priority, and its ZIP is checked
+# at the end.
+# (Started with job control on, it is a process group of its own, which the
+# end of the script stops whole if it is still running.)
+fresh=$(mktemp -d)
+set -m
+(
+  renice -n 19 -p "$BASHPID" > /dev/null
+  status=0
+  build_and_pack "$fresh" > "$win/fresh-build.log" 2>&1 || status=$?
+  echo "$status" > "$fresh/status"
+) &
+fresh_build=$!
+set +m
+cleanup() {
+  [ -z "${wineserver:-}" ] || "$wineserver" -k 2> /dev/null || true
+  [ -z "${xvfb:-}" ] || kill "$xvfb" 2> /dev/null || true
+  kill -- -"$fresh_build" 2> /dev/null || true
+  wait "$fresh_build" 2> /dev/null || true
+  rm -rf "$fresh"
+}
+trap cleanup EXIT
 
 # One wine prefix for the build, made on the first run; a wine server kept
 # up for the whole run, so that each program starts in a tenth of a second.
@@ -25,7 +58,6 @@ wine=$(command -v wine64 || echo /usr/lib/wine/wine64)
 wineserver=$(command -v wineserver || echo /usr/lib/wine/wineserver)
 [ -f "$WINEPREFIX/system.reg" ] || "$wine" wineboot -i
 "$wineserver" -p || true  # already up
-trap '"$wineserver" -k || true' EXIT
 # The first program of a fresh server starts wine's own services; a program
 # started while they come up may die before its first byte (seen as one
 # fixture in a hundred failing with no output). One program first, alone.
@@ -206,7 +238,6 @@ exec 3> "$win/xvfb-display"
 Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp > "$win/xvfb.log" 2>&1 &
 xvfb=$!
 exec 3>&-
-trap '"$wineserver" -k || true; kill $xvfb 2>/dev/null || true' EXIT
 for _ in $(seq 50); do [ -s "$win/xvfb-display" ] && break; sleep 0.1; done
 export DISPLAY=":$(cat "$win/xvfb-display")"
 caption="  放射線業務従事者の内部被曝線量の算定"
@@ -431,12 +462,24 @@ done
 echo "Imports: the five programs need only Windows' own DLLs"
 
 # The ZIP holds the five programs and nothing else.
-(cd "$win" && cpack -G ZIP >/dev/null)
+zip_holds() {
+  unzip -Z1 "$1" | sed 's|^[^/]*/||' | grep -v '^$' | sort | tr '\n' ' '
+}
 zip=$(ls "$win"/Tevol-*-win64.zip)
-listed=$(unzip -Z1 "$zip" | sed 's|^[^/]*/||' | grep -v '^$' | sort | tr '\n' ' ')
+listed=$(zip_holds "$zip")
 expected='Tevol.exe Tevol_1.exe Tevol_2.exe Tevol_3.exe Tevol_4.exe '
 if [ "$listed" != "$expected" ]; then
   echo "$zip holds: $listed; expected: $expected" >&2
   exit 1
 fi
 echo "Windows ZIP: $zip ($listed)"
+
+# The README's commands in a new build directory gave the same ZIP.
+wait "$fresh_build" || true
+fresh_zip=$(ls "$fresh"/Tevol-*-win64.zip 2> /dev/null || true)
+if [ "$(cat "$fresh/status" 2> /dev/null)" != 0 ] || [ "$(basename "$fresh_zip")" != "$(basename "$zip")" ] ||
+   [ "$(zip_holds "$fresh_zip")" != "$listed" ]; then
+  echo "the README's commands in a new build directory failed or gave another ZIP: $win/fresh-build.log" >&2
+  exit 1
+fi
+echo "README's commands in a new build directory: configured, built and packed $(basename "$fresh_zip")"

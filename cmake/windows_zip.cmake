@@ -1,11 +1,24 @@
 # The Windows delivery as one ZIP: Tevol-<version>-win64.zip holds the folder
 # Tevol-<version>-win64 with Tevol.exe and Tevol_1.exe to Tevol_4.exe, which
-# need nothing but Windows itself. `cmake --build build-win --target package`.
+# need nothing but Windows itself, and README.txt for the person who unpacks
+# it. `cmake --build build-win --target package`.
 set(tevol_windows_programs Tevol_1 Tevol_2 Tevol_3 Tevol_4)
 if(TARGET Tevol)
   list(PREPEND tevol_windows_programs Tevol)
 endif()
 install(TARGETS ${tevol_windows_programs} RUNTIME DESTINATION .)
+
+# README.txt is kept as UTF-8 with LF line ends, like every source, and
+# written for Windows here: CR LF, and a byte order mark, by which Notepad on
+# every Windows, whatever its language, reads it as UTF-8. @PROJECT_VERSION@
+# in it is the project's version.
+set(tevol_readme ${PROJECT_SOURCE_DIR}/packaging/windows/README.txt)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${tevol_readme})
+file(READ ${tevol_readme} tevol_readme_text)
+string(ASCII 239 187 191 tevol_utf8_bom)
+file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/README.txt CONTENT "${tevol_utf8_bom}${tevol_readme_text}"
+     @ONLY NEWLINE_STYLE CRLF)
+install(FILES ${CMAKE_BINARY_DIR}/README.txt DESTINATION .)
 
 set(CPACK_GENERATOR ZIP)
 set(CPACK_PACKAGE_NAME Tevol)

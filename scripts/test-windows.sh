@@ -461,18 +461,30 @@ for program in Tevol Tevol_1 Tevol_2 Tevol_3 Tevol_4; do
 done
 echo "Imports: the five programs need only Windows' own DLLs"
 
-# The ZIP holds the five programs and nothing else.
+# The ZIP holds the five programs and README.txt, nothing else.
 zip_holds() {
-  unzip -Z1 "$1" | sed 's|^[^/]*/||' | grep -v '^$' | sort | tr '\n' ' '
+  unzip -Z1 "$1" | sed 's|^[^/]*/||' | grep -v '^$' | LC_ALL=C sort | tr '\n' ' '
 }
 zip=$(ls "$win"/Tevol-*-win64.zip)
 listed=$(zip_holds "$zip")
-expected='Tevol.exe Tevol_1.exe Tevol_2.exe Tevol_3.exe Tevol_4.exe '
+expected='README.txt Tevol.exe Tevol_1.exe Tevol_2.exe Tevol_3.exe Tevol_4.exe '
 if [ "$listed" != "$expected" ]; then
   echo "$zip holds: $listed; expected: $expected" >&2
   exit 1
 fi
 echo "Windows ZIP: $zip ($listed)"
+
+# README.txt is packaging/windows/README.txt with the version put in, as
+# Windows' Notepad reads it: a UTF-8 byte order mark first, and CR LF at the
+# end of every line.
+unzip -p "$zip" "$(basename "$zip" .zip)/README.txt" > "$win/README.txt.zipped"
+if ! { printf '\xef\xbb\xbf'; sed "s/@PROJECT_VERSION@/$version/g; s/\$/\r/" packaging/windows/README.txt; } |
+     cmp -s - "$win/README.txt.zipped"; then
+  echo "README.txt in the ZIP is not packaging/windows/README.txt with a byte order mark, CR LF and" \
+       "version $version: $win/README.txt.zipped" >&2
+  exit 1
+fi
+echo "README.txt: UTF-8 with a byte order mark, CR LF, version $version"
 
 # The README's commands in a new build directory gave the same ZIP.
 wait "$fresh_build" || true

@@ -2,8 +2,11 @@
 // Shift-JIS bytes the console and the report file get.
 #include "common/calculator_frame.h"
 
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "common/program_info.h"
 
 #include "tevol_version.h"
 
@@ -383,6 +386,12 @@ class Frame {
 };
 
 }  // namespace
+
+int CalculatorMain(int argc, char** argv, std::string_view program, CalculatorProfile& profile) {
+  InitDefaultEnv(argc, argv);
+  if (const std::optional<int> status = AnswerInfoRequest(program, Env::Default())) return *status;
+  return RunCalculator(profile, Env::Default());
+}
 
 int RunCalculator(CalculatorProfile& profile, Env* env) {
   Console console(env);

@@ -80,6 +80,11 @@ inline constexpr float kBreathingRate = 1200000.0f;
 // 1 after a run-time error report, which is written here and only here).
 int RunCalculator(CalculatorProfile& profile, Env* env);
 
+// The whole of a calculator's main(): sets up this platform's Env with the
+// command line, answers --help and --version for program, else runs the
+// calculator with profile. Returns the exit status.
+int CalculatorMain(int argc, char** argv, std::string_view program, CalculatorProfile& profile);
+
 }  // namespace tevol
 
 #endif  // TEVOL_COMMON_CALCULATOR_FRAME_H_

@@ -1,8 +1,12 @@
 // RunTimeError is the one failure of a calculator run: input that cannot be
 // read, the end of the input, a console or report file that cannot be written,
-// or an arithmetic fault. It is thrown where the failure is found and caught
-// in exactly one place, RunCalculator (calculator_frame.h), which writes the
-// run-time error report on standard error and ends the run with status 1.
+// or an arithmetic fault. It is thrown where the failure is found. A failure
+// that ends the run reaches RunCalculator (calculator_frame.h), the one place
+// that writes the run-time error report on standard error and ends the run
+// with status 1. Only at a terminal is one caught on the way, where a person
+// can mend it: the console's retry of a read (a typing mistake), and the
+// frame's refusal of an entry, its save dialogue and its keeping of unsaved
+// rows at the end of the input; each of these rethrows what it cannot mend.
 #ifndef TEVOL_COMMON_RUN_TIME_ERROR_H_
 #define TEVOL_COMMON_RUN_TIME_ERROR_H_
 

@@ -19,13 +19,14 @@
 
 #include "tests/process_runner.h"
 #include "tests/pty_session.h"
+#include "tevol_version.h"
 
 namespace tevol::testing {
 namespace {
 
 const std::string kFirstPrompt = "                   -----> OK([y]/n) ? ";
 const std::string kClosing =
-    " \r\nTevol Ver.1.0.0 (C) 2026 Tevol Developers\r\n \r\n               ---  Hit RET key  ---"
+    " \r\n" TEVOL_BANNER "\r\n \r\n               ---  Hit RET key  ---"
     "\r\n";  // the pause ends the line before it waits
 
 std::string FixtureFile(const std::string& c, const std::string& file) {

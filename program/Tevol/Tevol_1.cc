@@ -14,7 +14,6 @@
 #include "common/calculator_frame.h"
 #include "common/dialogue_steps.h"
 #include "common/platform/env.h"
-#include "common/program_info.h"
 
 namespace tevol {
 namespace {
@@ -112,10 +111,6 @@ class PlannedUsageProfile final : public CalculatorProfile {
 }  // namespace tevol
 
 int main(int argc, char** argv) {
-  tevol::InitDefaultEnv(argc, argv);
-  if (const auto status = tevol::AnswerInfoRequest("Tevol_1", tevol::Env::Default())) {
-    return *status;
-  }
   tevol::PlannedUsageProfile profile;
-  return tevol::RunCalculator(profile, tevol::Env::Default());
+  return tevol::CalculatorMain(argc, argv, "Tevol_1", profile);
 }

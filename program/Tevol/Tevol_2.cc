@@ -9,7 +9,6 @@
 #include "common/calculator_frame.h"
 #include "common/dialogue_steps.h"
 #include "common/platform/env.h"
-#include "common/program_info.h"
 
 namespace tevol {
 namespace {
@@ -64,10 +63,6 @@ class RoomAirProfile final : public CalculatorProfile {
 }  // namespace tevol
 
 int main(int argc, char** argv) {
-  tevol::InitDefaultEnv(argc, argv);
-  if (const auto status = tevol::AnswerInfoRequest("Tevol_2", tevol::Env::Default())) {
-    return *status;
-  }
   tevol::RoomAirProfile profile;
-  return tevol::RunCalculator(profile, tevol::Env::Default());
+  return tevol::CalculatorMain(argc, argv, "Tevol_2", profile);
 }

@@ -12,7 +12,6 @@
 #include "common/calculator_frame.h"
 #include "common/dialogue_steps.h"
 #include "common/platform/env.h"
-#include "common/program_info.h"
 
 namespace tevol {
 namespace {
@@ -93,10 +92,6 @@ class MonthlyUsageProfile final : public CalculatorProfile {
 }  // namespace tevol
 
 int main(int argc, char** argv) {
-  tevol::InitDefaultEnv(argc, argv);
-  if (const auto status = tevol::AnswerInfoRequest("Tevol_3", tevol::Env::Default())) {
-    return *status;
-  }
   tevol::MonthlyUsageProfile profile;
-  return tevol::RunCalculator(profile, tevol::Env::Default());
+  return tevol::CalculatorMain(argc, argv, "Tevol_3", profile);
 }

@@ -11,7 +11,6 @@
 #include "common/calculator_frame.h"
 #include "common/dialogue_steps.h"
 #include "common/platform/env.h"
-#include "common/program_info.h"
 
 namespace tevol {
 namespace {
@@ -75,10 +74,6 @@ class GasMonitorProfile final : public CalculatorProfile {
 }  // namespace tevol
 
 int main(int argc, char** argv) {
-  tevol::InitDefaultEnv(argc, argv);
-  if (const auto status = tevol::AnswerInfoRequest("Tevol_4", tevol::Env::Default())) {
-    return *status;
-  }
   tevol::GasMonitorProfile profile;
-  return tevol::RunCalculator(profile, tevol::Env::Default());
+  return tevol::CalculatorMain(argc, argv, "Tevol_4", profile);
 }

@@ -18,6 +18,7 @@ Run this file to run its self-check.
 """
 
 import math
+import os
 import re
 from decimal import Decimal, localcontext, ROUND_HALF_UP
 from fractions import Fraction
@@ -597,7 +598,14 @@ HEADER_1 = "(12X,'吸入空気   　　　    実効線量')"
 ROW_LINE = "(' ',2X,A6,1X,2E10.3,E10.2,E10.3)"
 TOTAL_LINE = "(' ',34X,'Total',E10.3)"
 SAVE = "    結果をファイルに保存しますか([y]/n) ? "
-BANNER = "Tevol Ver.1.0.0 (C) 2026 Tevol Developers"
+def _suite_version():
+    """The version set once, in project(Tevol VERSION ...) of the top CMakeLists.txt."""
+    top = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "CMakeLists.txt")
+    with open(top, encoding="utf-8") as f:
+        return re.search(r"project\(Tevol VERSION ([0-9.]+)", f.read()).group(1)
+
+
+BANNER = "Tevol Ver." + _suite_version() + " (C) 2026 Tevol Developers"
 HIT_RET = "               ---  Hit RET key  ---"
 
 P1 = "(' ','* 総作業時間 = ',F5.0,'[hr/3月]')"

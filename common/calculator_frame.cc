@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "common/platform/cp932_bytes.h"
 #include "common/program_info.h"
 
 #include "tevol_version.h"
@@ -151,7 +152,7 @@ std::string_view ShownName(std::string_view name) {
   std::size_t i = 0;
   while (i < name.size()) {
     unsigned char c = static_cast<unsigned char>(name[i]);
-    std::size_t len = ((c >= 0x81 && c <= 0x9f) || (c >= 0xe0 && c <= 0xfc)) ? 2 : 1;
+    std::size_t len = IsCp932LeadByte(c) ? 2 : 1;
     if (i + len > kMax) break;
     i += len;
   }

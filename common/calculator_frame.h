@@ -16,6 +16,13 @@
 
 namespace tevol {
 
+// The literals of the calculators are the Shift-JIS bytes that the console
+// and the report file get: every file that includes this header is compiled
+// with the CP932 execution character set (a usage requirement of
+// tevol_common), and a build that is not fails here.
+static_assert(std::string_view("核種").size() == 4,
+              "compile with the CP932 execution character set: link tevol_common");
+
 inline constexpr int kMaxRows = 40;
 
 // One accepted entry.

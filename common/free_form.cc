@@ -5,13 +5,13 @@
 #include <cstdlib>
 #include <string>
 
+#include "common/platform/cp932_bytes.h"
+
 namespace tevol {
 namespace {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-// The first byte of a double-byte Shift-JIS character.
-bool IsLeadByte(unsigned char c) { return (c >= 0x81 && c <= 0x9f) || (c >= 0xe0 && c <= 0xfc); }
 bool IsSeparator(char c) { return IsBlank(c) || c == ',' || c == '/'; }
 
 int DigitValue(char c) {
@@ -88,7 +88,7 @@ std::string AsciiNumberForms(std::string_view line) {
   out.reserve(line.size());
   for (std::size_t i = 0; i < line.size(); ++i) {
     const unsigned char lead = static_cast<unsigned char>(line[i]);
-    if (!IsLeadByte(lead) || i + 1 == line.size()) {
+    if (!IsCp932LeadByte(lead) || i + 1 == line.size()) {
       out += line[i];
       continue;
     }

@@ -129,7 +129,7 @@ TEST(Confirmation, OnlyALoneNMeansNo) {
       {"n\n", false},  {"N\n", false},  {"n more\n", false}, {"N \n", false},
       {"n", false},    {"n\r\n", false}, {"\n", true},       {"y\n", true},
       {"no\n", true},  {"nn\n", true},  {" n\n", true},      {"n\t\n", true},
-      {"\x82\x6d\n", true},  // a full-width N
+      {"Ｎ\n", true},
   };
   for (const auto& c : cases) {
     FakeEnv env;
@@ -141,7 +141,7 @@ TEST(Confirmation, OnlyALoneNMeansNo) {
 
 TEST(TextRead, KeepsTheFirstBytesAndPadsWithBlanks) {
   FakeEnv env;
-  env.input = "abcdefghijklmnopqrstuvwxy\nshort.txt\n\x93\xfa\x96\x7b\x8c\xea\x82\xcc\x83\x74\x83\x40\x83\x43\x83\x8b\x96\xbc\x82\xc5\x82\xb7\n";
+  env.input = "abcdefghijklmnopqrstuvwxy\nshort.txt\n日本語のファイル名です\n";
   Console con(&env);
   FixedText<20> name;
   con.ReadText(&name);
@@ -151,7 +151,7 @@ TEST(TextRead, KeepsTheFirstBytesAndPadsWithBlanks) {
   EXPECT_EQ(name.Trimmed(), "short.txt");
   // Eleven double-byte characters: the one straddling byte 20 keeps its first byte.
   con.ReadText(&name);
-  EXPECT_EQ(name.view(), std::string_view("\x93\xfa\x96\x7b\x8c\xea\x82\xcc\x83\x74\x83\x40\x83\x43\x83\x8b\x96\xbc\x82\xc5", 20));
+  EXPECT_EQ(name.view(), "日本語のファイル名で");
 }
 
 TEST(TypedLines, MoreThan130BytesIsAnErrorInABatchRunWithTerminalInput) {
@@ -234,7 +234,7 @@ TEST_P(Retry, TerminalAsksAgainAndBatchKeepsItsMeaning) {
   }
 }
 
-const char kAskAgain[] = "     *** \x93\xfc\x97\xcd\x82\xaa\x90\xb3\x82\xb5\x82\xad\x82\xa0\x82\xe8\x82\xdc\x82\xb9\x82\xf1\x81\x42\x82\xe0\x82\xa4\x88\xea\x93\x78\x93\xfc\x97\xcd\x82\xb5\x82\xc4\x82\xad\x82\xbe\x82\xb3\x82\xa2\x81\x42";
+const char kAskAgain[] = "     *** 入力が正しくありません。もう一度入力してください。";
 
 INSTANTIATE_TEST_SUITE_P(
     Lines, Retry,
@@ -306,7 +306,7 @@ TEST(Retry, NoMeansNoAtATerminal) {
     bool terminal_yes;
   } cases[] = {
       {"no", false},  {"No", false}, {"NO", false}, {"no thanks", false},
-      {"\x82\x6d", false}, {"\x82\x8e", false}, {"\x82\x8e x", false},
+      {"Ｎ", false}, {"ｎ", false}, {"ｎ x", false},
       {"n", false},   {"nox", true}, {"nO", true},  {"", true}, {"y", true}, {" no", true},
   };
   for (const auto& c : cases) {

@@ -169,16 +169,16 @@ TEST(AsciiNumberForms, FullWidthFormsBecomeAscii) {
     std::string typed;
     std::string read;
   } cases[] = {
-      {"\x82\x4f\x82\x58", "09"},                              // ０９
-      {"\x81\x7b\x81\x7c\x81\x44\x81\x43\x81\x5e\x81\x94", "+-.,/#"},
-      {"\x82\x60\x82\x79\x82\x81\x82\x9a", "AZaz"},            // ＡＺａｚ
-      {"\x81\x40" "1", " 1"},                                   // ideographic space
+      {"０９", "09"},
+      {"＋－．，／＃", "+-.,/#"},
+      {"ＡＺａｚ", "AZaz"},
+      {"　1", " 1"},  // the ideographic space
       {"1.5e-3", "1.5e-3"},
       // Every other double-byte character stays whole, also where its trail
-      // byte and the next byte would look like a full-width digit (0x88 0x82
-      // is one character, then "O").
-      {"\x88\x82\x4f", "\x88\x82\x4f"},
-      {"\x81\x96" "3", "\x81\x96" "3"},                        // ＊ is not read
+      // byte and the next byte would look like a full-width digit (奄 is
+      // 0x89 0x82, then "O" is 0x4F: 0x82 0x4F would be ０).
+      {"奄O", "奄O"},
+      {"＊3", "＊3"},  // not a form the reader takes
       {"5\x82", "5\x82"},                                      // a lone lead byte at the end
   };
   for (const auto& c : cases) EXPECT_EQ(AsciiNumberForms(c.typed), c.read) << c.read;

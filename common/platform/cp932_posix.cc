@@ -7,13 +7,13 @@
 #include <cerrno>
 #include <cstddef>
 
+#include "common/platform/cp932_bytes.h"
+
 namespace tevol {
 namespace {
 
 const iconv_t kNoConverter = reinterpret_cast<iconv_t>(-1);
 
-bool IsCp932Lead(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
-bool IsCp932Trail(unsigned char c) { return c >= 0x40 && c <= 0xFC && c != 0x7F; }
 
 // How many bytes at p, at most left of them, form the longest start of a
 // well-formed UTF-8 character (at least 1); *length is the length of the
@@ -104,7 +104,7 @@ void Cp932Stream::Convert(std::string_view data, std::string* out) {
     std::size_t skip = 1;
     if (direction_ == Direction::kCp932ToUtf8) {
       // A lead and a trail byte are one character of two columns.
-      if (left >= 2 && IsCp932Lead(u[0]) && IsCp932Trail(u[1])) skip = 2;
+      if (left >= 2 && IsCp932LeadByte(u[0]) && IsCp932TrailByte(u[1])) skip = 2;
       out->append(skip, '?');
     } else {
       std::size_t length = 0;

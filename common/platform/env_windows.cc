@@ -24,6 +24,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/platform/cp932_bytes.h"
 #include "common/platform/env.h"
 
 namespace tevol {
@@ -117,8 +118,6 @@ std::string ProgramFromWide(std::wstring_view wide) {
   return bytes;
 }
 
-bool IsLeadByte(unsigned char c) { return (c >= 0x81 && c <= 0x9f) || (c >= 0xe0 && c <= 0xfc); }
-
 Status WriteAllHandle(HANDLE handle, std::string_view data) {
   if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return WindowsError(ERROR_INVALID_HANDLE);
   while (!data.empty()) {
@@ -150,7 +149,7 @@ class OutputStream {
     pending_lead_.clear();
     std::size_t whole = 0;
     while (whole < bytes.size()) {
-      std::size_t length = IsLeadByte(static_cast<unsigned char>(bytes[whole])) ? 2 : 1;
+      std::size_t length = IsCp932LeadByte(static_cast<unsigned char>(bytes[whole])) ? 2 : 1;
       if (whole + length > bytes.size()) break;
       whole += length;
     }
@@ -248,7 +247,7 @@ std::wstring WideFromPath(std::string_view path) {
 std::string_view WithoutCutCharacter(std::string_view name) {
   std::size_t at = 0;
   while (at < name.size()) {
-    if (!IsLeadByte(static_cast<unsigned char>(name[at]))) {
+    if (!IsCp932LeadByte(static_cast<unsigned char>(name[at]))) {
       ++at;
     } else if (at + 1 == name.size()) {
       return name.substr(0, at);

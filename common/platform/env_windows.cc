@@ -26,28 +26,20 @@
 
 #include "common/platform/cp932_bytes.h"
 #include "common/platform/env.h"
+#include "common/platform/utf16_windows.h"
 
 namespace tevol {
 namespace {
 
 constexpr UINT kProgramCodePage = 932;
 
+// "Windows error N: the system's message", in English, for a Status reason.
 std::string ErrorText(DWORD error_number) {
   std::string text = "Windows error " + std::to_string(error_number);
-  char* message = nullptr;
-  DWORD length = ::FormatMessageA(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, error_number, MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US),
-      reinterpret_cast<char*>(&message), 0, nullptr);
-  if (length > 0 && message != nullptr) {
-    std::string system_text(message, length);
-    while (!system_text.empty() && (system_text.back() == '\n' || system_text.back() == '\r' ||
-                                    system_text.back() == ' ' || system_text.back() == '.')) {
-      system_text.pop_back();
-    }
-    if (!system_text.empty()) text += ": " + system_text;
-  }
-  if (message != nullptr) ::LocalFree(message);
+  std::string system_text =
+      Utf8(SystemErrorMessage(error_number, MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US)));
+  while (!system_text.empty() && system_text.back() == '.') system_text.pop_back();
+  if (!system_text.empty()) text += ": " + system_text;
   return text;
 }
 
@@ -91,32 +83,10 @@ Status WindowsError(DWORD error_number) {
   return Status::Error(code, ErrorText(error_number));
 }
 
-// Code-page-932 bytes as UTF-16. A byte sequence that is not a character of
-// the code page becomes the code page's replacement character.
-std::wstring WideFromProgram(std::string_view bytes) {
-  if (bytes.empty()) return std::wstring();
-  int n = ::MultiByteToWideChar(kProgramCodePage, 0, bytes.data(), static_cast<int>(bytes.size()),
-                                nullptr, 0);
-  std::wstring wide(static_cast<std::size_t>(n > 0 ? n : 0), L'\0');
-  if (n > 0) {
-    ::MultiByteToWideChar(kProgramCodePage, 0, bytes.data(), static_cast<int>(bytes.size()),
-                          wide.data(), n);
-  }
-  return wide;
-}
-
-// UTF-16 as code-page-932 bytes; what the code page lacks becomes "?".
-std::string ProgramFromWide(std::wstring_view wide) {
-  if (wide.empty()) return std::string();
-  int n = ::WideCharToMultiByte(kProgramCodePage, WC_NO_BEST_FIT_CHARS, wide.data(),
-                                static_cast<int>(wide.size()), nullptr, 0, "?", nullptr);
-  std::string bytes(static_cast<std::size_t>(n > 0 ? n : 0), '\0');
-  if (n > 0) {
-    ::WideCharToMultiByte(kProgramCodePage, WC_NO_BEST_FIT_CHARS, wide.data(),
-                          static_cast<int>(wide.size()), bytes.data(), n, "?", nullptr);
-  }
-  return bytes;
-}
+// The program's code-page-932 bytes as UTF-16, and back ("?" for what the
+// code page lacks).
+std::wstring WideFromProgram(std::string_view bytes) { return WideFromCodePage(bytes, kProgramCodePage); }
+std::string ProgramFromWide(std::wstring_view wide) { return CodePageFromWide(wide, kProgramCodePage); }
 
 Status WriteAllHandle(HANDLE handle, std::string_view data) {
   if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return WindowsError(ERROR_INVALID_HANDLE);

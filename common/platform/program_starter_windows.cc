@@ -24,17 +24,9 @@ namespace tevol {
 
 namespace {
 
+// The system's message for error, in the user's language, with its number.
 std::string ErrorText(DWORD error) {
-  wchar_t* message = nullptr;
-  DWORD length = ::FormatMessageW(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, error, 0, reinterpret_cast<wchar_t*>(&message), 0, nullptr);
-  std::wstring text = length > 0 && message != nullptr ? std::wstring(message, length) : L"";
-  if (message != nullptr) ::LocalFree(message);
-  while (!text.empty() && (text.back() == L'\n' || text.back() == L'\r' || text.back() == L' ')) {
-    text.pop_back();
-  }
-  std::string reason = Utf8(text);
+  std::string reason = Utf8(SystemErrorMessage(error));
   return reason.empty() ? "Windows のエラー " + std::to_string(error)
                         : reason + "（Windows のエラー " + std::to_string(error) + "）";
 }

@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # The suite as delivered: builds the Debian package from a built tree, checks
-# its control fields and that it holds exactly the expected files, unpacks it
-# into a temporary root and runs the programs from there: a piped Tevol_2
-# session through its command link, and the launcher through its link with a
-# display that cannot be opened, so that it falls back from the window to its
-# text menu and runs the chosen Tevol_2 from its own directory. PATH holds no
-# calculator, so only the directory of the launcher can supply it. Last,
-# cmake --install into another prefix gives the same layout.
+# its control fields and that it holds exactly the expected files, checks
+# its copyright and changelog, unpacks it into a temporary root and runs the
+# programs from there: a piped Tevol_2 session through its command link, and
+# the launcher through its link with a display that cannot be opened, so that
+# it falls back from the window to its text menu and runs the chosen Tevol_2
+# from its own directory. PATH holds no calculator, so only the directory of the
+# launcher can supply it. Last, cmake --install into another prefix gives the
+# same layout.
 #
 # usage: install_test.sh BUILD_DIR VERSION EXPECTED_FILES FIXTURE_DIR
 #   EXPECTED_FILES: one line per file or link of the package, as
@@ -54,6 +55,17 @@ diff -u "$expected" "$tmp/files" || fail "the package's files differ from $expec
 
 dpkg-deb -x "$deb" "$tmp/root"
 usr="$tmp/root/usr"
+
+# The copyright in the machine-readable format, and a changelog whose latest
+# entry is this version.
+doc="$usr/share/doc/tevol"
+head -n 1 "$doc/copyright" |
+  grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
+  fail "copyright is not in the machine-readable format"
+grep -q '^License: ' "$doc/copyright" || fail "copyright names no licence terms"
+gzip -dc "$doc/changelog.gz" >"$tmp/changelog" || fail "changelog.gz"
+[ "$(dpkg-parsechangelog -l "$tmp/changelog" -S Version)" = "$version" ] ||
+  fail "the changelog's latest entry is not $version: $(head -n 1 "$tmp/changelog")"
 
 # The menu entry names a command and an icon that the package holds.
 desktop-file-validate "$usr/share/applications/tevol.desktop" || fail "desktop entry"

@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # The suite as delivered: builds the Debian package from a built tree, checks
 # its control fields and that it holds exactly the expected files, checks
-# its copyright and changelog, unpacks it into a temporary root and runs the
-# programs from there: a piped Tevol_2 session through its command link, and
-# the launcher through its link with a display that cannot be opened, so that
-# it falls back from the window to its text menu and runs the chosen Tevol_2
-# from its own directory. PATH holds no calculator, so only the directory of the
+# its copyright and changelog and that each command's manual pages, English
+# and Japanese, render without a warning, unpacks it into a temporary root
+# and runs the programs from there: a piped Tevol_2 session through its
+# command link, and the launcher through its link with a display that cannot
+# be opened, so that it falls back from the window to its text menu and runs
+# the chosen Tevol_2 from its own directory. PATH holds no calculator, so only the directory of the
 # launcher can supply it. Last, cmake --install into another prefix gives the
 # same layout.
 #
@@ -66,6 +67,38 @@ grep -q '^License: ' "$doc/copyright" || fail "copyright names no licence terms"
 gzip -dc "$doc/changelog.gz" >"$tmp/changelog" || fail "changelog.gz"
 [ "$(dpkg-parsechangelog -l "$tmp/changelog" -S Version)" = "$version" ] ||
   fail "the changelog's latest entry is not $version: $(head -n 1 "$tmp/changelog")"
+
+# Every command has a manual page in English and in Japanese, and man renders
+# each at 80 columns without a warning: the English pages for an ASCII and a
+# UTF-8 terminal; the Japanese pages in UTF-8 where they are installed (man
+# then loads groff's Japanese macros, which break a line between any two
+# characters, as for lintian) and, copied out of man/ja, without those macros,
+# where a line breaks only at a blank. The header names the command, the
+# footer this version, and the NAME line the command.
+mkdir "$tmp/plain"
+render() {  # page locale
+  local warnings
+  warnings=$(LC_ALL=$2 MANWIDTH=80 man --warnings -l "$1" 2>&1 >"$tmp/page")
+  [ -z "$warnings" ] || fail "${1#"$tmp/root"} ($2): $warnings"
+}
+for command in "$usr"/bin/*; do
+  command=${command##*/}
+  english="$usr/share/man/man1/$command.1.gz" japanese="$usr/share/man/ja/man1/$command.1.gz"
+  [ -f "$english" ] || fail "$command has no manual page in man1"
+  [ -f "$japanese" ] || fail "$command has no manual page in ja/man1"
+  cp "$japanese" "$tmp/plain/"
+  render "$tmp/plain/$command.1.gz" C.UTF-8
+  for page in "$english C" "$english C.UTF-8" "$japanese C.UTF-8"; do
+    render $page
+    page=${page% *}
+    head -n 1 "$tmp/page" | grep -q "^${command^^}(1) " ||
+      fail "${page#"$tmp/root"}: header $(head -n 1 "$tmp/page")"
+    tail -n 1 "$tmp/page" | grep -q "^Tevol $version " ||
+      fail "${page#"$tmp/root"}: footer $(tail -n 1 "$tmp/page")"
+    grep -q "^ *$command - " "$tmp/page" ||
+      fail "${page#"$tmp/root"}: the NAME line does not name $command"
+  done
+done
 
 # The menu entry names a command and an icon that the package holds.
 desktop-file-validate "$usr/share/applications/tevol.desktop" || fail "desktop entry"

@@ -26,7 +26,7 @@ packages=(
   test:libbenchmark-dev       # Google Benchmark (CMake package benchmark)
   test:dpkg-dev test:file     # the package's library dependencies (dpkg-shlibdeps; CPack runs file)
   test:desktop-file-utils     # desktop-file-validate, to check the launcher's menu entry
-  test:lintian                # the Debian package's check
+  test:lintian test:man-db    # the Debian package's check; man renders its manual pages
   test:g++-mingw-w64-x86-64-posix  # the Windows cross build (cmake/mingw-w64-x86_64.cmake)
   test:wine64 test:unzip      # the Windows build's tests under wine; the ZIP's listing
   test:xvfb test:x11-utils test:imagemagick test:xdotool  # the Windows launcher under a virtual display

@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # The suite as delivered: builds the Debian package from a built tree, checks
-# its control fields and that it holds exactly the expected files, checks
-# its copyright and changelog and that each command's manual pages, English
-# and Japanese, render without a warning, unpacks it into a temporary root
-# and runs the programs from there: a piped Tevol_2 session through its
-# command link, and the launcher through its link with a display that cannot
-# be opened, so that it falls back from the window to its text menu and runs
-# the chosen Tevol_2 from its own directory. PATH holds no calculator, so only the directory of the
+# its control fields and that it holds exactly the expected files, has
+# lintian check it (no error, no warning), checks its copyright and changelog
+# and that each command's manual pages, English and Japanese, render without
+# a warning, unpacks it into a temporary root and runs the programs from
+# there: a piped Tevol_2 session through its command link, and the launcher
+# through its link with a display that cannot be opened, so that it falls
+# back from the window to its text menu and runs the chosen Tevol_2 from its
+# own directory. PATH holds no calculator, so only the directory of the
 # launcher can supply it. Last, cmake --install into another prefix gives the
 # same layout.
 #
@@ -53,6 +54,15 @@ dpkg-deb -c "$deb" |
   awk '$1 !~ /^d/ { line = $1 " " $2; for (i = 6; i <= NF; i++) line = line " " $i; print line }' |
   LC_ALL=C sort >"$tmp/files"
 diff -u "$expected" "$tmp/files" || fail "the package's files differ from $expected"
+
+# lintian finds neither an error nor a warning; no tag is suppressed or
+# overridden. Its informational tags (I:) are not checked: the hardening
+# flags and the .comment section they name come from the build's compiler
+# and linker flags.
+if ! lintian --fail-on error,warning --tag-display-limit 0 "$deb" >"$tmp/lintian.log" 2>&1; then
+  cat "$tmp/lintian.log" >&2
+  fail "lintian"
+fi
 
 dpkg-deb -x "$deb" "$tmp/root"
 usr="$tmp/root/usr"

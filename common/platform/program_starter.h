@@ -77,7 +77,8 @@ class ProgramStarter {
   // Starts the program shipped as `file_name` in a console window of its
   // own, which opens in its normal size and takes the keyboard focus, and
   // returns without waiting for the program. The program outlives the
-  // caller.
+  // caller. On POSIX the terminal window is titled with the program's name
+  // ("Tevol_3") and set up to show its Japanese.
   // On success the program has been handed to the system and is running
   // or about to run. On failure nothing has been started.
   virtual StartStatus StartInNewConsole(std::string_view file_name) = 0;

@@ -5,11 +5,17 @@
 // of PATH, and the first regular file there that may be executed is taken.
 // A new console is a terminal emulator window: Debian's x-terminal-emulator,
 // else the first of a few common terminals found on PATH, which is told to
-// run the calculator by its full path. The terminal gets a session of its own
-// so that neither it nor the calculator ends with the launcher, and the
-// launcher's environment with TEVOL_OWN_WINDOW=1 added, which it hands on to
-// the calculator: the window closes when the calculator ends, so a calculator
+// run the calculator by its full path and to title its window with the
+// calculator's name. The terminal gets a session of its own so that neither
+// it nor the calculator ends with the launcher, and the launcher's
+// environment with TEVOL_OWN_WINDOW=1 added, which it hands on to the
+// calculator: the window closes when the calculator ends, so a calculator
 // that stops on an error waits for Enter before it ends.
+//
+// The calculators write UTF-8 to a terminal, and much of it is Japanese.
+// xterm shows neither with its defaults (bitmap fonts without Japanese, and
+// UTF-8 only in a UTF-8 locale), so it is told both; the other terminals
+// draw with fontconfig faces and take UTF-8 from the locale of the desktop.
 
 #include "common/platform/program_starter.h"
 
@@ -33,19 +39,98 @@ namespace tevol {
 
 namespace {
 
-// A terminal emulator and the option after which the rest of its command
-// line is the program to run, with that program's arguments.
+// How a terminal emulator is told the title of its window and the program
+// to run; the program to run always comes last.
+enum class TerminalKind {
+  // xterm, and the scripts that start it in a chosen locale (uxterm, lxterm,
+  // koi8rxterm).
+  kXterm,
+  kGnomeTerminal,
+  kKonsole,
+  kXfce4Terminal,
+  kMateTerminal,
+  // Any other terminal registered as x-terminal-emulator: Debian asks every
+  // one of them to take -T title and -e command.
+  kSystemTerminal,
+};
+
 struct Terminal {
   const char* name;
-  const char* run_option;
+  TerminalKind kind;
 };
 
 // Looked for on PATH in this order. x-terminal-emulator is the system's
-// chosen terminal on Debian and its derivatives and takes -e like xterm.
+// chosen terminal on Debian and its derivatives.
 constexpr Terminal kTerminals[] = {
-    {"x-terminal-emulator", "-e"}, {"gnome-terminal", "--"}, {"konsole", "-e"},
-    {"xfce4-terminal", "-x"},      {"mate-terminal", "-x"},  {"xterm", "-e"},
+    {"x-terminal-emulator", TerminalKind::kSystemTerminal},
+    {"gnome-terminal", TerminalKind::kGnomeTerminal},
+    {"konsole", TerminalKind::kKonsole},
+    {"xfce4-terminal", TerminalKind::kXfce4Terminal},
+    {"mate-terminal", TerminalKind::kMateTerminal},
+    {"xterm", TerminalKind::kXterm},
 };
+
+// The terminals recognised behind x-terminal-emulator by the name of the
+// file its links end at. Debian's wrapper scripts (gnome-terminal.wrapper
+// and the like) are not among them: they exist to take -T and -e.
+constexpr Terminal kSystemTerminals[] = {
+    {"xterm", TerminalKind::kXterm},
+    {"uxterm", TerminalKind::kXterm},
+    {"lxterm", TerminalKind::kXterm},
+    {"koi8rxterm", TerminalKind::kXterm},
+    {"gnome-terminal", TerminalKind::kGnomeTerminal},
+    {"konsole", TerminalKind::kKonsole},
+    {"xfce4-terminal", TerminalKind::kXfce4Terminal},
+    {"mate-terminal", TerminalKind::kMateTerminal},
+};
+
+// What x-terminal-emulator at `path` is: the file its links end at, by name.
+TerminalKind SystemTerminalKind(const std::string& path) {
+  char* real = ::realpath(path.c_str(), nullptr);
+  if (real == nullptr) return TerminalKind::kSystemTerminal;
+  std::string name(real);
+  std::free(real);
+  name.erase(0, name.rfind('/') + 1);
+  for (const Terminal& known : kSystemTerminals) {
+    if (name == known.name) return known.kind;
+  }
+  return TerminalKind::kSystemTerminal;
+}
+
+// The command line that makes the terminal `name` of `kind` open a window
+// titled `title` that runs `program` and closes with it.
+std::vector<std::string> TerminalCommandLine(TerminalKind kind, const std::string& name,
+                                             const std::string& title,
+                                             const std::string& program) {
+  switch (kind) {
+    case TerminalKind::kXterm:
+      // -en UTF-8 reads and writes UTF-8 whatever the locale (-u8 gives way
+      // to a locale that is not UTF-8). -cjk_width gives two columns to every
+      // character that Shift-JIS writes in two bytes (○ too), as the
+      // calculators lay out their screens. A character of one column is
+      // drawn with a Latin monospace face and one of two columns with the
+      // Japanese Gothic the package depends on: with that face alone, every
+      // column would be as wide as a kanji.
+      return {name,
+              "-en", "UTF-8",
+              "-cjk_width",
+              "-fa", "DejaVu Sans Mono",
+              "-fd", "IPAGothic",
+              "-fs", "12",
+              "-T", title,
+              "-e", program};
+    case TerminalKind::kGnomeTerminal:
+      return {name, "--title=" + title, "--", program};
+    case TerminalKind::kKonsole:
+      return {name, "-p", "tabtitle=" + title, "-e", program};
+    case TerminalKind::kXfce4Terminal:
+    case TerminalKind::kMateTerminal:
+      return {name, "--title=" + title, "-x", program};
+    case TerminalKind::kSystemTerminal:
+      break;
+  }
+  return {name, "-T", title, "-e", program};
+}
 
 std::string ErrnoText(int error) { return std::strerror(error); }
 
@@ -160,8 +245,11 @@ class PosixProgramStarter final : public ProgramStarter {
 
     // The command line is a list of arguments; the terminal runs the
     // calculator by its full path, with no arguments of its own.
-    std::vector<std::string> arguments = {terminal->name, terminal->run_option, program};
-    return Spawn(name, terminal_path, arguments, OwnWindowEnvironment());
+    const TerminalKind kind = terminal->kind == TerminalKind::kSystemTerminal
+                                  ? SystemTerminalKind(terminal_path)
+                                  : terminal->kind;
+    return Spawn(name, terminal_path, TerminalCommandLine(kind, terminal->name, name, program),
+                 OwnWindowEnvironment());
   }
 
   StartStatus RunInPlace(std::string_view file_name) override {

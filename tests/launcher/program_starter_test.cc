@@ -93,12 +93,13 @@ class StarterTest : public ::testing::Test {
     return dir_.WriteFile(where + "/" + name, script, 0755);
   }
 
-  // A terminal program on PATH that records its arguments, its process id
-  // and its session, and its value of TEVOL_OWN_WINDOW with the number of
-  // times the variable is in the environment it was started with, then runs
-  // the rest of its command line.
-  void FakeTerminal(const std::string& name) {
-    dir_.WriteFile("path/" + name,
+  // A terminal program that records its arguments, its process id and its
+  // session, and its value of TEVOL_OWN_WINDOW with the number of times the
+  // variable is in the environment it was started with, then runs what
+  // follows its run option (-e, -x or --). It is the file `name` in the
+  // directory `where`, PATH's own by default.
+  void FakeTerminal(const std::string& name, const std::string& where = "path") {
+    dir_.WriteFile(where + "/" + name,
                    "#!/bin/sh\n"
                    "printf '%s\\n' \"$@\" > '" +
                        Record("terminal.args") +
@@ -118,9 +119,22 @@ class StarterTest : public ::testing::Test {
                        ": > '" +
                        Record("terminal.done") +
                        "'\n"
-                       "shift\n"
-                       "exec \"$@\"\n",
+                       "while [ $# -gt 0 ]; do\n"
+                       "  case \"$1\" in -e|-x|--) shift; exec \"$@\";; esac\n"
+                       "  shift\n"
+                       "done\n",
                    0755);
+  }
+
+  // x-terminal-emulator on PATH as Debian makes it: a link to a link in
+  // alternatives/ to the fake terminal `name` in terminals/.
+  void SystemTerminalLeadingTo(const std::string& name) {
+    FakeTerminal(name, "terminals");
+    dir_.MakeDir("alternatives");
+    std::filesystem::create_symlink(dir_.path() / "terminals" / name,
+                                    dir_.path() / "alternatives/x-terminal-emulator");
+    std::filesystem::create_symlink(dir_.path() / "alternatives/x-terminal-emulator",
+                                    dir_.path() / "path/x-terminal-emulator");
   }
 
   std::string Record(const std::string& name) const { return records_ + "/" + name; }
@@ -147,7 +161,8 @@ TEST_F(StarterTest, StartsCalculatorBesideLauncherBeforePathWithNoArguments) {
 
   ASSERT_TRUE(status.ok()) << status.ToString();
   ASSERT_TRUE(WaitForFile(Record("Tevol_3.done")));
-  EXPECT_EQ(RecordLines("terminal.args"), (std::vector<std::string>{"-e", beside}));
+  EXPECT_EQ(RecordLines("terminal.args"),
+            (std::vector<std::string>{"-T", "Tevol_3", "-e", beside}));
   std::vector<std::string> seen = RecordLines("Tevol_3");
   ASSERT_EQ(seen.size(), 5u);
   seen.pop_back();  // its process id
@@ -217,33 +232,58 @@ TEST_F(StarterTest, OnlyTheNewTerminalAndItsCalculatorAreToldTheWindowIsTheirs) 
   }
 }
 
-TEST_F(StarterTest, PrefersTheSystemTerminalAndGivesEachItsRunOption) {
+// Which terminal is started and its whole command line: the window's title
+// is the calculator's name, and xterm is told to show UTF-8 and Japanese.
+TEST_F(StarterTest, PrefersTheSystemTerminalAndGivesEachItsCommandLine) {
+  // "@" stands for the calculator's full path.
+  const std::vector<std::string> xterm = {
+      "-en", "UTF-8", "-cjk_width", "-fa", "DejaVu Sans Mono", "-fd", "IPAGothic",
+      "-fs", "12",    "-T",         "Tevol_2", "-e", "@"};
+  const std::vector<std::string> gnome = {"--title=Tevol_2", "--", "@"};
+  const std::vector<std::string> konsole = {"-p", "tabtitle=Tevol_2", "-e", "@"};
+  const std::vector<std::string> xfce_mate = {"--title=Tevol_2", "-x", "@"};
+  const std::vector<std::string> debian = {"-T", "Tevol_2", "-e", "@"};
   struct Case {
-    std::vector<std::string> installed;
-    std::string used;
-    std::string option;
+    std::vector<std::string> on_path;  // fake terminals in PATH's directory
+    std::string system_terminal;       // where x-terminal-emulator leads, if there is one
+    std::string started;               // the terminal that records the start
+    std::vector<std::string> arguments;
   };
   const Case cases[] = {
-      {{"xterm", "x-terminal-emulator"}, "x-terminal-emulator", "-e"},
-      {{"xterm", "gnome-terminal"}, "gnome-terminal", "--"},
-      {{"xterm"}, "xterm", "-e"},
-      {{"xfce4-terminal"}, "xfce4-terminal", "-x"},
+      {{"xterm"}, "", "xterm", xterm},
+      {{"xterm", "gnome-terminal"}, "", "gnome-terminal", gnome},
+      {{"xterm", "konsole"}, "", "konsole", konsole},
+      {{"xfce4-terminal"}, "", "xfce4-terminal", xfce_mate},
+      {{"mate-terminal"}, "", "mate-terminal", xfce_mate},
+      {{"gnome-terminal"}, "uxterm", "uxterm", xterm},
+      {{}, "xterm", "xterm", xterm},
+      {{}, "lxterm", "lxterm", xterm},
+      {{"xterm"}, "konsole", "konsole", konsole},
+      {{}, "gnome-terminal", "gnome-terminal", gnome},
+      // Debian's wrapper scripts and terminals not known here take -T and -e.
+      {{"xterm"}, "gnome-terminal.wrapper", "gnome-terminal.wrapper", debian},
+      {{"xterm"}, "qterminal", "qterminal", debian},
+      {{"xterm", "x-terminal-emulator"}, "", "x-terminal-emulator", debian},
   };
   const std::string calculator = FakeCalculator("own", "Tevol_2");
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.used);
-    std::filesystem::remove_all(path_);
-    std::filesystem::remove_all(records_);
+    SCOPED_TRACE(c.started + (c.system_terminal.empty() ? "" : " as x-terminal-emulator"));
+    for (const char* directory : {"path", "records", "terminals", "alternatives"}) {
+      std::filesystem::remove_all(dir_.path() / directory);
+    }
     dir_.MakeDir("path");
     dir_.MakeDir("records");
-    for (const std::string& terminal : c.installed) FakeTerminal(terminal);
+    for (const std::string& terminal : c.on_path) FakeTerminal(terminal);
+    if (!c.system_terminal.empty()) SystemTerminalLeadingTo(c.system_terminal);
 
     const StartStatus status = Starter()->StartInNewConsole("Tevol_2.exe");
 
     ASSERT_TRUE(status.ok()) << status.ToString();
     ASSERT_TRUE(WaitForFile(Record("Tevol_2.done")));
-    EXPECT_EQ(RecordLines("terminal.name"), std::vector<std::string>{c.used});
-    EXPECT_EQ(RecordLines("terminal.args"), (std::vector<std::string>{c.option, calculator}));
+    EXPECT_EQ(RecordLines("terminal.name"), std::vector<std::string>{c.started});
+    std::vector<std::string> expected = c.arguments;
+    expected.back() = calculator;
+    EXPECT_EQ(RecordLines("terminal.args"), expected);
   }
 }
 

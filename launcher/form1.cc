@@ -13,6 +13,7 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QScreen>
+#include <QShowEvent>
 #include <QString>
 #include <QStringList>
 #include <initializer_list>
@@ -197,6 +198,14 @@ void Form1::closeEvent(QCloseEvent* event) {
   // Nothing can be chosen any more, whatever closed the window.
   chosen_ = true;
   emit ended(exit_status_);
+}
+
+void Form1::showEvent(QShowEvent* event) {
+  // The focus mark is drawn only in a window where the keyboard has moved
+  // the focus, and showing a window forgets that. The window is used from
+  // the keyboard: the button that has the focus shows it from the start.
+  setAttribute(Qt::WA_KeyboardFocusChange);
+  QWidget::showEvent(event);
 }
 
 void Form1::keyPressEvent(QKeyEvent* event) {

@@ -15,6 +15,7 @@
 
 class QCloseEvent;
 class QKeyEvent;
+class QShowEvent;
 
 namespace tevol {
 class ProgramStarter;
@@ -42,6 +43,8 @@ class Form1 final : public QWidget {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  // The first button's focus mark shows from the start.
+  void showEvent(QShowEvent* event) override;
   // Enter and Return click the button that has the focus, as Space does.
   void keyPressEvent(QKeyEvent* event) override;
 

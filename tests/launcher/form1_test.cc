@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalSpy>
+#include <QStyleOptionButton>
 #include <QTest>
 #include <QTimer>
 #include <QToolTip>
@@ -231,6 +232,12 @@ class Form1Test : public QObject {
     QVERIFY(form != nullptr);
 
     QCOMPARE(QApplication::focusWidget(), Control<QWidget>(*form, "Command1"));
+    // The styles draw the focus mark from these two, and it shows before any
+    // key is pressed.
+    QStyleOptionButton option;
+    option.initFrom(Control<QWidget>(*form, "Command1"));
+    QVERIFY(option.state.testFlag(QStyle::State_HasFocus));
+    QVERIFY(option.state.testFlag(QStyle::State_KeyboardFocusChange));
     for (const char* next : {"Command2", "Command3", "Command4", "Command5", "Command1"}) {
       QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
       QCOMPARE(QApplication::focusWidget(), Control<QWidget>(*form, next));

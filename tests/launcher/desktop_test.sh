@@ -1,0 +1,161 @@
+#!/bin/sh
+# The launcher window and a calculator's terminal on an X display of their
+# own (Xvfb) under a window manager (openbox), used from the keyboard as a
+# person would: the hints the window gives the window manager, the focus mark
+# on the first button before any key is pressed, Tab Tab Tab Enter starting
+# Tevol_2 in xterm, and that window's title. Two pictures are left for a
+# person to look at: OUT_DIR/launcher-openbox.png (the window as it opens)
+# and OUT_DIR/xterm-tevol_2.png (Tevol_2's list of nuclides in xterm: its
+# Japanese must be readable).
+#
+# openbox draws minimise and maximise buttons whatever a window asks (of the
+# Motif hints it follows only those that take away moving and resizing), so
+# the first picture shows them; window managers that follow the hints, such
+# as fluxbox and icewm, give the window a close button only.
+#
+# The system's terminal is xterm through uxterm, as Debian registers it: a
+# link x-terminal-emulator on PATH that the starter follows to the script,
+# which puts in a UTF-8 locale and a title of its own before ours.
+#
+# Usage: desktop_test.sh BIN_DIR OUT_DIR
+# Exits 77 (skipped) when a tool or the Japanese font is missing.
+
+set -u
+bin=$1
+out=$2
+
+for tool in Xvfb openbox xdotool xprop xwininfo import convert uxterm fc-match; do
+  if ! command -v "$tool" >/dev/null 2>&1; then
+    echo "SKIP: $tool is not installed"
+    exit 77
+  fi
+done
+case $(fc-match -f '%{family}' IPAGothic) in
+  *IPAGothic*) ;;
+  *) echo "SKIP: the font IPAGothic (fonts-ipafont-gothic) is not installed"; exit 77 ;;
+esac
+
+tmp=$(mktemp -d)
+pids=
+cleanup() {
+  for pid in $pids; do kill "$pid" 2>/dev/null; done
+  rm -rf "$tmp"
+}
+trap cleanup EXIT
+fail() {
+  echo "FAIL: $*"
+  exit 1
+}
+# Runs a command until it succeeds, for up to 20 seconds.
+retry() {
+  tries=0
+  until "$@" >/dev/null 2>&1; do
+    tries=$((tries + 1))
+    [ "$tries" -lt 200 ] || return 1
+    sleep 0.1
+  done
+}
+# The first visible window whose name matches the pattern $1, waited for up
+# to 20 seconds. A search can fail while other windows come and go: it is
+# asked again.
+find_window() {
+  tries=0
+  while [ "$tries" -lt 200 ]; do
+    found=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1)
+    if [ -n "$found" ]; then
+      echo "$found"
+      return 0
+    fi
+    tries=$((tries + 1))
+    sleep 0.1
+  done
+  return 1
+}
+
+# A display of its own: Xvfb takes a free number and writes it.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$tmp/display" 2>"$tmp/xvfb.log" &
+pids="$!"
+retry test -s "$tmp/display" || fail "Xvfb did not start: $(cat "$tmp/xvfb.log")"
+DISPLAY=:$(cat "$tmp/display")
+export DISPLAY
+unset WAYLAND_DISPLAY QT_QPA_PLATFORM
+
+openbox --sm-disable >"$tmp/openbox.log" 2>&1 &
+pids="$! $pids"
+retry sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' ||
+  fail "openbox did not start: $(cat "$tmp/openbox.log")"
+
+# The pointer stays off the window, whose buttons it would light up.
+xdotool mousemove 0 0
+
+mkdir "$tmp/bin"
+ln -s "$(command -v uxterm)" "$tmp/bin/x-terminal-emulator"
+PATH="$tmp/bin:$PATH" "$bin/Tevol" >"$tmp/launcher.log" 2>&1 &
+launcher=$!
+pids="$launcher $pids"
+form=$(find_window '放射線業務従事者の内部被曝線量の算定') ||
+  fail "no launcher window: $(cat "$tmp/launcher.log")"
+retry sh -c "xprop -id $form _NET_WM_ALLOWED_ACTIONS | grep -q ACTION_CLOSE" ||
+  fail "openbox did not take the launcher window"
+sleep 0.5
+import -window root "$out/launcher-openbox.png" || fail "no picture of the launcher"
+
+# What the window asks of the window manager: a title, a border and a close
+# button, no minimise or maximise (Motif hints: flags, functions,
+# decorations), one size, and a tool window's type (kept out of task bars).
+set -- $(xprop -id "$form" _MOTIF_WM_HINTS | sed 's/.*= //; s/,//g')
+[ $# -ge 3 ] || fail "no _MOTIF_WM_HINTS"
+functions=$(($2))
+decorations=$(($3))
+[ $(($1 & 3)) -eq 3 ] || fail "Motif hints without functions and decorations: $*"
+# Functions: 1 all, 8 minimise, 16 maximise, 32 close.
+[ $((functions & 1)) -eq 0 ] && [ $((functions & 24)) -eq 0 ] && [ $((functions & 32)) -ne 0 ] ||
+  fail "Motif functions $2: wanted close, no minimise or maximise"
+# Decorations: 1 all, 2 border, 8 title, 32 minimise, 64 maximise.
+[ $((decorations & 1)) -eq 0 ] && [ $((decorations & 96)) -eq 0 ] && [ $((decorations & 10)) -eq 10 ] ||
+  fail "Motif decorations $3: wanted title and border, no minimise or maximise buttons"
+sizes=$(xprop -id "$form" WM_NORMAL_HINTS)
+minimum=$(echo "$sizes" | sed -n 's/.*minimum size: //p')
+maximum=$(echo "$sizes" | sed -n 's/.*maximum size: //p')
+[ -n "$minimum" ] && [ "$minimum" = "$maximum" ] || fail "not of one size: $sizes"
+xprop -id "$form" _NET_WM_WINDOW_TYPE | grep -q '= _NET_WM_WINDOW_TYPE_UTILITY' ||
+  fail "not a tool window: $(xprop -id "$form" _NET_WM_WINDOW_TYPE)"
+
+# The focus mark: the left edge of Command1 (the first button, which has the
+# focus) is drawn in another colour than that of Command2, at 16,64 and
+# 16,112 in the window, 329 x 33 pixels each.
+left=$(xwininfo -id "$form" | sed -n 's/.*Absolute upper-left X: *//p')
+top=$(xwininfo -id "$form" | sed -n 's/.*Absolute upper-left Y: *//p')
+edge() {
+  convert "$out/launcher-openbox.png" -crop "3x29+$((left + 16))+$((top + $1 + 2))" +repage \
+    -scale 1x1 -format '%[pixel:p{0,0}]' info:
+}
+[ "$(edge 64)" != "$(edge 112)" ] ||
+  fail "no focus mark on Command1: its edge is $(edge 64) as Command2's"
+
+# Tab three times from Command1 reaches Command4, which starts Tevol_2; the
+# launcher ends with status 0.
+xdotool windowactivate --sync "$form" key --delay 100 Tab Tab Tab Return
+terminal=$(find_window '^Tevol_2$') ||
+  fail "no window titled Tevol_2: $(cat "$tmp/launcher.log")"
+xterm=$(xdotool getwindowpid "$terminal")
+[ -n "$xterm" ] && pids="$xterm $pids"
+wait "$launcher"
+status=$?
+[ "$status" -eq 0 ] || fail "the launcher ended with $status"
+xprop -id "$terminal" WM_NAME | grep -qx 'WM_NAME(STRING) = "Tevol_2"' ||
+  fail "title: $(xprop -id "$terminal" WM_NAME)"
+xprop -id "$terminal" WM_CLASS | grep -q '"xterm"' || fail "not xterm: $(xprop -id "$terminal" WM_CLASS)"
+
+# Past the first screen and the work hours to the list of nuclides.
+xdotool windowactivate --sync "$terminal"
+sleep 0.5
+xdotool key Return
+sleep 0.3
+xdotool type --delay 50 100
+xdotool key Return
+sleep 0.3
+xdotool key Return
+sleep 1
+import -window root "$out/xterm-tevol_2.png" || fail "no picture of the terminal"
+echo "pictures: $out/launcher-openbox.png $out/xterm-tevol_2.png"

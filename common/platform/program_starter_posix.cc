@@ -109,13 +109,15 @@ std::vector<std::string> TerminalCommandLine(TerminalKind kind, const std::strin
       // character that Shift-JIS writes in two bytes (○ too), as the
       // calculators lay out their screens. A character of one column is
       // drawn with a Latin monospace face and one of two columns with the
-      // Japanese Gothic the package depends on: with that face alone, every
-      // column would be as wide as a kanji.
+      // Japanese Gothic the package depends on, or where another stands in
+      // for it any face that writes Japanese (without :lang=ja, a missing
+      // face gives boxes). With the Gothic alone, every column would be as
+      // wide as a kanji.
       return {name,
               "-en", "UTF-8",
               "-cjk_width",
               "-fa", "DejaVu Sans Mono",
-              "-fd", "IPAGothic",
+              "-fd", "IPAGothic:lang=ja",
               "-fs", "12",
               "-T", title,
               "-e", program};

@@ -237,8 +237,8 @@ TEST_F(StarterTest, OnlyTheNewTerminalAndItsCalculatorAreToldTheWindowIsTheirs) 
 TEST_F(StarterTest, PrefersTheSystemTerminalAndGivesEachItsCommandLine) {
   // "@" stands for the calculator's full path.
   const std::vector<std::string> xterm = {
-      "-en", "UTF-8", "-cjk_width", "-fa", "DejaVu Sans Mono", "-fd", "IPAGothic",
-      "-fs", "12",    "-T",         "Tevol_2", "-e", "@"};
+      "-en", "UTF-8",  "-cjk_width", "-fa", "DejaVu Sans Mono", "-fd", "IPAGothic:lang=ja",
+      "-fs", "12",     "-T", "Tevol_2", "-e", "@"};
   const std::vector<std::string> gnome = {"--title=Tevol_2", "--", "@"};
   const std::vector<std::string> konsole = {"-p", "tabtitle=Tevol_2", "-e", "@"};
   const std::vector<std::string> xfce_mate = {"--title=Tevol_2", "-x", "@"};

@@ -18,8 +18,11 @@ esac
 if ! "$top/scripts/install-deps.sh" run >&2; then
   echo "$0: going on without them" >&2
 fi
+# A build made here leaves the tests out: they are ./test.sh's, and GoogleTest
+# is not among what building and running need. A build that ./test.sh
+# configured keeps its tests.
 if [ ! -f "$top/build/CMakeCache.txt" ]; then
-  cmake -S "$top" -B "$top/build" >/dev/null
+  cmake -S "$top" -B "$top/build" -DTEVOL_BUILD_TESTS=OFF >/dev/null
 fi
 if ! log=$(cmake --build "$top/build" -j2 2>&1); then
   echo "$log" >&2

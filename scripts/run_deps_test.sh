@@ -4,8 +4,9 @@
 # scripts/install-deps.sh are copied into a scratch tree whose build/bin holds
 # a stand-in Tevol_2; commands that stand in for apt-get, sudo and cmake come
 # first on PATH and write down how they were called.
-#  1. apt cannot run: run.sh calls neither apt-get nor sudo and starts the
-#     calculator; `install-deps.sh all` calls neither and succeeds.
+#  1. apt cannot run: run.sh calls neither apt-get nor sudo, configures a new
+#     build without the tests (GoogleTest is not in the run set), and starts
+#     the calculator; `install-deps.sh all` calls neither and succeeds.
 #  2. dpkg says that the font, xterm and lintian are missing, while a
 #     terminal is registered as x-terminal-emulator: apt-get is asked to
 #     install the font alone (lintian is for the tests), and the calculator
@@ -25,7 +26,6 @@ tree=$tmp/tree stubs=$tmp/stubs calls=$tmp/calls
 mkdir -p "$tree/scripts" "$tree/build/bin" "$stubs"
 cp "$src/run.sh" "$tree/"
 cp "$src/scripts/install-deps.sh" "$tree/scripts/"
-: >"$tree/build/CMakeCache.txt"
 cat >"$tree/build/bin/Tevol_2" <<'EOF'
 #!/bin/sh
 echo "Tevol_2 started: $*"
@@ -70,6 +70,8 @@ started() {
 stub apt-get 100; stub apt 100; stub sudo 1; stub cmake 0
 run_sh
 started "all present"
+grep -qx "cmake -S $tree -B $tree/build -DTEVOL_BUILD_TESTS=OFF" "$calls" ||
+  fail "all present: the new build was not configured without the tests: $(cat "$calls")"
 if grep -E '^(apt-get|apt|sudo) ' "$calls"; then fail "all present: apt was called"; fi
 [ ! -s "$tmp/err" ] || fail "all present: run.sh said: $(cat "$tmp/err")"
 : >"$calls"

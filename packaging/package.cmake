@@ -24,11 +24,12 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # The libraries the programs link against (the Qt 6 Widgets runtime, which
 # also carries the X11 and off-screen platform plugins, and the C and C++
 # runtimes) come from dpkg-shlibdeps. What no library link shows: a Japanese
-# Gothic font for the launcher's texts, and the terminal that a calculator
-# started from the window runs in.
+# Gothic font for the launcher's texts, the faces xterm is given for a
+# calculator's window (DejaVu Sans Mono and the Japanese Gothic), and the
+# terminal that a calculator started from the window runs in.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "fonts-ipafont-gothic | fonts-japanese-gothic, xterm | x-terminal-emulator")
+    "fonts-ipafont-gothic | fonts-japanese-gothic, fonts-dejavu-core, xterm | x-terminal-emulator")
 # The window on a Wayland desktop without X11 compatibility.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland")
 

@@ -20,7 +20,8 @@ packages=(
   run:cmake:cmake             # the build (CMake >= 3.25)
   run:make:make               # the build
   run:qt6-base-dev            # Qt 6 Widgets, for the launcher
-  run:fonts-ipafont-gothic    # a Japanese Gothic font for the launcher's texts
+  run:fonts-ipafont-gothic    # a Japanese Gothic font: the launcher's texts, xterm's double-width face
+  run:fonts-dejavu-core       # xterm's single-width face for a calculator's window
   run:xterm:x-terminal-emulator  # the terminal a calculator started from the launcher runs in
   test:libgtest-dev           # GoogleTest (CMake package GTest)
   test:libbenchmark-dev       # Google Benchmark (CMake package benchmark)
@@ -29,7 +30,8 @@ packages=(
   test:lintian test:man-db    # the Debian package's check; man renders its manual pages
   test:g++-mingw-w64-x86-64-posix  # the Windows cross build (cmake/mingw-w64-x86_64.cmake)
   test:wine64 test:unzip      # the Windows build's tests under wine; the ZIP's listing
-  test:xvfb test:x11-utils test:imagemagick test:xdotool  # the Windows launcher under a virtual display
+  test:xvfb test:x11-utils test:imagemagick test:xdotool  # the launchers under a virtual display
+  test:openbox                # a window manager for the Qt launcher's test under Xvfb
 )
 
 usage() { echo "usage: $0 [run|all]" >&2; exit 2; }

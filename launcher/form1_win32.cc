@@ -25,13 +25,52 @@ std::wstring Trimmed(std::wstring text) {
   return text.substr(first, last - first + 1);
 }
 
-// The font of the table: its family by name, with its character set, normal
-// weight, no italic, underline or strike-out. Where the family is not
-// installed the system's font mapper takes one of the same character set.
-HFONT MakeFont(const FontRequest& request) {
+// The launcher is DPI-aware per monitor (its manifest says so): Windows does
+// not stretch its window, and it draws the table at the DPI of the monitor
+// the window is on, 96 being 100 %.
+constexpr int kBaseDpi = 96;
+
+// The system's DPI, that of the primary monitor when the user signed in.
+int SystemDpi() {
   HDC screen = ::GetDC(nullptr);
   const int dpi = ::GetDeviceCaps(screen, LOGPIXELSY);
   ::ReleaseDC(nullptr, screen);
+  return dpi;
+}
+
+// user32's functions for one DPI among several, which Windows 10 has from
+// version 1607 on: looked up when the program starts, so that it starts on
+// an earlier Windows 10 too, and draws there at the system's DPI.
+template <typename Function>
+Function User32Function(const char* name) {
+  FARPROC found = ::GetProcAddress(::GetModuleHandleW(L"user32.dll"), name);
+  return reinterpret_cast<Function>(reinterpret_cast<void (*)()>(found));
+}
+
+// The DPI of the monitor that `window` is on.
+int WindowDpi(HWND window) {
+  using GetDpiForWindowFunction = UINT(WINAPI*)(HWND);
+  static const auto get_dpi_for_window = User32Function<GetDpiForWindowFunction>("GetDpiForWindow");
+  const UINT dpi = get_dpi_for_window != nullptr ? get_dpi_for_window(window) : 0;
+  return dpi != 0 ? static_cast<int>(dpi) : SystemDpi();
+}
+
+// The size of a window with the given style whose client area is `client`,
+// its frame drawn at `dpi`.
+SIZE FrameSize(SIZE client, DWORD style, DWORD ex_style, int dpi) {
+  using AdjustForDpiFunction = BOOL(WINAPI*)(LPRECT, DWORD, BOOL, DWORD, UINT);
+  static const auto adjust_for_dpi = User32Function<AdjustForDpiFunction>("AdjustWindowRectExForDpi");
+  RECT frame = {0, 0, client.cx, client.cy};
+  if (adjust_for_dpi == nullptr || !adjust_for_dpi(&frame, style, FALSE, ex_style, dpi)) {
+    ::AdjustWindowRectEx(&frame, style, FALSE, ex_style);
+  }
+  return {frame.right - frame.left, frame.bottom - frame.top};
+}
+
+// The font of the table at `dpi`: its family by name, with its character
+// set, normal weight, no italic, underline or strike-out. Where the family is
+// not installed the system's font mapper takes one of the same character set.
+HFONT MakeFont(const FontRequest& request, int dpi) {
   LOGFONTW font = {};
   font.lfHeight = -static_cast<LONG>(request.point_size * dpi / 72.0 + 0.5);
   font.lfWeight = FW_NORMAL;
@@ -81,26 +120,32 @@ class Form1Win32 {
     ::RegisterClassExW(&window_class);
 
     // A fixed frame with a title and a close button, no minimise or maximise
-    // button, around a client area of the table's size.
-    const DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
-    const DWORD ex_style = WS_EX_DLGMODALFRAME | WS_EX_CONTROLPARENT;
-    RECT frame = {0, 0, TwipsToPixels(kForm1.client_width), TwipsToPixels(kForm1.client_height)};
-    ::AdjustWindowRectEx(&frame, style, FALSE, ex_style);
-    const int width = frame.right - frame.left;
-    const int height = frame.bottom - frame.top;
+    // button, around a client area of the table's size, in the middle of the
+    // primary monitor's work area.
+    dpi_ = SystemDpi();
+    const SIZE frame = WindowSize();
     RECT work = {0, 0, ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN)};
     ::SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
-    const int left = work.left + (work.right - work.left - width) / 2;
-    const int top = work.top + (work.bottom - work.top - height) / 2;
+    const int left = work.left + (work.right - work.left - frame.cx) / 2;
+    const int top = work.top + (work.bottom - work.top - frame.cy) / 2;
 
     // An owned window has no button in the task bar: Form1's owner is a
     // window that is never shown.
     owner_ = ::CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, instance,
                                nullptr);
-    window_ = ::CreateWindowExW(ex_style, kWindowClass, Wide(kForm1.caption).c_str(), style, left,
-                                top, width, height, owner_, nullptr, instance, this);
+    window_ = ::CreateWindowExW(kExStyle, kWindowClass, Wide(kForm1.caption).c_str(), kStyle, left,
+                                top, frame.cx, frame.cy, owner_, nullptr, instance, this);
     if (window_ == nullptr) return 1;
+    // That monitor's DPI may differ from the system's (changed since the
+    // user signed in).
+    if (const int dpi = WindowDpi(window_); dpi != dpi_) {
+      dpi_ = dpi;
+      const SIZE resized = WindowSize();
+      ::SetWindowPos(window_, nullptr, 0, 0, resized.cx, resized.cy,
+                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
     CreateControls(instance);
+    LayOut();
     ::ShowWindow(window_, SW_SHOWNORMAL);
     ::UpdateWindow(window_);
     if (first_button_ != nullptr) ::SetFocus(first_button_);
@@ -121,20 +166,28 @@ class Form1Win32 {
   }
 
  private:
+  static constexpr DWORD kStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
+  static constexpr DWORD kExStyle = WS_EX_DLGMODALFRAME | WS_EX_CONTROLPARENT;
+
+  // A length of the table, in twips, as pixels at the window's DPI.
+  int Scaled(int twips) const { return ::MulDiv(TwipsToPixels(twips), dpi_, kBaseDpi); }
+
+  // The window's size for a client area of the table's size at its DPI.
+  SIZE WindowSize() const {
+    return FrameSize({Scaled(kForm1.client_width), Scaled(kForm1.client_height)}, kStyle, kExStyle,
+                     dpi_);
+  }
+
+  // The controls, placed and given their fonts by LayOut.
   void CreateControls(HINSTANCE instance) {
-    window_font_ = MakeFont(kForm1.font);
-    fonts_.push_back(window_font_);
     // Buttons first, in tab order: the dialog manager moves the focus in the
     // order the controls were made.
     int id = kFirstControlId;
     for (const ControlLayout* layout : ButtonsInTabOrder()) {
       HWND button = ::CreateWindowExW(
           0, L"BUTTON", Wide(layout->text).c_str(),
-          WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON | BS_CENTER | BS_VCENTER,
-          TwipsToPixels(layout->left), TwipsToPixels(layout->top), TwipsToPixels(layout->width),
-          TwipsToPixels(layout->height), window_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
-          instance, nullptr);
-      SetControlFont(button, layout->font);
+          WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON | BS_CENTER | BS_VCENTER, 0, 0, 0, 0,
+          window_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance, nullptr);
       buttons_.push_back({button, layout});
       if (first_button_ == nullptr) first_button_ = button;
       if (layout->tool_tip != nullptr) AddToolTip(instance, button, layout->tool_tip);
@@ -142,35 +195,52 @@ class Form1Win32 {
     }
     for (const ControlLayout& layout : kForm1Controls) {
       if (layout.kind != ControlKind::kLabel) continue;
-      const std::wstring text = Wide(layout.text);
-      HFONT font = MakeFont(layout.font);
-      fonts_.push_back(font);
-      int left = TwipsToPixels(layout.left);
-      int width = TwipsToPixels(layout.width);
-      int height = TwipsToPixels(layout.height);
-      if (layout.auto_size) {
-        // The label sizes itself to its text from its top; a centred one
-        // keeps the horizontal centre of its box, any other its left edge.
-        const SIZE size = TextSize(window_, font, text);
-        if (layout.alignment == Alignment::kCentre) left += (width - size.cx) / 2;
-        width = size.cx;
-        height = size.cy;
-      }
       HWND label = ::CreateWindowExW(
-          0, L"STATIC", text.c_str(),
+          0, L"STATIC", Wide(layout.text).c_str(),
           WS_CHILD | WS_VISIBLE | SS_NOPREFIX |
               (layout.alignment == Alignment::kCentre ? SS_CENTER : SS_LEFT),
-          left, TwipsToPixels(layout.top), width, height, window_,
-          reinterpret_cast<HMENU>(static_cast<INT_PTR>(id++)), instance, nullptr);
-      ::SendMessageW(label, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+          0, 0, 0, 0, window_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id++)), instance,
+          nullptr);
       labels_.push_back({label, &layout});
     }
   }
 
-  void SetControlFont(HWND control, const FontRequest& request) {
-    HFONT font = MakeFont(request);
+  // Places the controls and gives them their fonts at the window's DPI: when
+  // the window opens, and when it moves to a monitor of another DPI.
+  void LayOut() {
+    std::vector<HFONT> old_fonts;
+    old_fonts.swap(fonts_);
+    for (const Control& button : buttons_) {
+      const ControlLayout& layout = *button.layout;
+      SetFont(button.window, layout.font);
+      ::MoveWindow(button.window, Scaled(layout.left), Scaled(layout.top), Scaled(layout.width),
+                   Scaled(layout.height), FALSE);
+    }
+    for (const Control& label : labels_) {
+      const ControlLayout& layout = *label.layout;
+      HFONT font = SetFont(label.window, layout.font);
+      int left = Scaled(layout.left);
+      int width = Scaled(layout.width);
+      int height = Scaled(layout.height);
+      if (layout.auto_size) {
+        // The label sizes itself to its text from its top; a centred one
+        // keeps the horizontal centre of its box, any other its left edge.
+        const SIZE size = TextSize(window_, font, Wide(layout.text));
+        if (layout.alignment == Alignment::kCentre) left += (width - size.cx) / 2;
+        width = size.cx;
+        height = size.cy;
+      }
+      ::MoveWindow(label.window, left, Scaled(layout.top), width, height, FALSE);
+    }
+    for (HFONT font : old_fonts) ::DeleteObject(font);
+    ::InvalidateRect(window_, nullptr, TRUE);
+  }
+
+  HFONT SetFont(HWND control, const FontRequest& request) {
+    HFONT font = MakeFont(request, dpi_);
     fonts_.push_back(font);
     ::SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+    return font;
   }
 
   void AddToolTip(HINSTANCE instance, HWND control, const char* text) {
@@ -231,6 +301,18 @@ class Form1Win32 {
           return reinterpret_cast<LRESULT>(::GetSysColorBrush(COLOR_BTNFACE));
         }
         break;
+      case WM_DPICHANGED: {
+        // Moved to a monitor of another DPI, or its scale changed: the
+        // window keeps the place Windows suggests and takes the size of the
+        // table there.
+        dpi_ = HIWORD(wparam);
+        const RECT* suggested = reinterpret_cast<const RECT*>(lparam);
+        const SIZE frame = WindowSize();
+        ::SetWindowPos(window_, nullptr, suggested->left, suggested->top, frame.cx, frame.cy,
+                       SWP_NOZORDER | SWP_NOACTIVATE);
+        LayOut();
+        return 0;
+      }
       case WM_CLOSE:
         // Nothing can be chosen any more, whatever closed the window.
         chosen_ = true;
@@ -267,8 +349,8 @@ class Form1Win32 {
   HWND owner_ = nullptr;
   HWND window_ = nullptr;
   HWND first_button_ = nullptr;
-  HFONT window_font_ = nullptr;
-  std::vector<HFONT> fonts_;
+  int dpi_ = kBaseDpi;
+  std::vector<HFONT> fonts_;  // those of the controls, at dpi_
   std::vector<Control> buttons_;
   std::vector<Control> labels_;
   std::vector<std::wstring> tool_tip_texts_;

@@ -1,7 +1,9 @@
 // Form1 drawn with the Win32 API: the same window as the Qt one (form1.h),
 // built from the same table (form1_table.h). A fixed-size dialog window with
 // static labels and push buttons, the table's fonts asked for by family name
-// with their character set, the colours, the tool tip and the tab order.
+// with their character set, the colours, the tool tip and the tab order. It
+// is drawn at the DPI of the monitor it is on, and drawn again when it moves
+// to one of another DPI: the table's 96-DPI pixels are scaled to it.
 //
 // A click on a calculator's button asks the program starter for it and ends
 // the launcher. A start that fails shows one message box naming the program

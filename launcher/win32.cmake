@@ -5,23 +5,14 @@ add_library(tevol_starter STATIC
   ${PROJECT_SOURCE_DIR}/common/platform/program_starter_windows.cc)
 target_include_directories(tevol_starter PUBLIC ${PROJECT_SOURCE_DIR})
 
-# The window's and Explorer's icon: the XPM picture that the Qt window and
-# the desktop menu use, written as a resource script at build time.
-enable_language(RC)
-add_custom_command(
-  OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/tevol_icon.rc
-  COMMAND ${CMAKE_COMMAND} -DXPM=${CMAKE_CURRENT_SOURCE_DIR}/tevol_icon.xpm
-          -DRC=${CMAKE_CURRENT_BINARY_DIR}/tevol_icon.rc -P ${CMAKE_CURRENT_SOURCE_DIR}/xpm_to_rc.cmake
-  DEPENDS tevol_icon.xpm xpm_to_rc.cmake
-  VERBATIM)
-
+# Its icon, version information and manifest, shared with the calculators,
+# are added by cmake/windows_resources.cmake.
 add_executable(Tevol WIN32
   form1_table.h form1_table.cc
   form1_win32.h form1_win32.cc
   main_win32.cc
   ${PROJECT_SOURCE_DIR}/common/program_info.h
-  ${PROJECT_SOURCE_DIR}/common/program_info.cc
-  ${CMAKE_CURRENT_BINARY_DIR}/tevol_icon.rc)
+  ${PROJECT_SOURCE_DIR}/common/program_info.cc)
 target_include_directories(Tevol PRIVATE
   ${PROJECT_SOURCE_DIR}
   ${CMAKE_BINARY_DIR}/generated)

@@ -1,6 +1,7 @@
-# Writes the launcher's icon as a Windows resource script, from the same XPM
+# Writes the suite's icon as a Windows resource script, from the same XPM
 # picture that the Qt window and the desktop menu use, so that the picture is
-# kept in one place:
+# kept in one place (all five Windows programs carry it,
+# cmake/windows_resources.cmake):
 #   cmake -DXPM=tevol_icon.xpm -DRC=tevol_icon.rc -P xpm_to_rc.cmake
 #
 # The script holds icon 1 (RT_GROUP_ICON, which LoadIcon and Explorer look
@@ -111,7 +112,7 @@ foreach(at RANGE 0 ${last_word} 12)
   set(separator ",\n  ")
 endforeach()
 get_filename_component(xpm_name "${XPM}" NAME)
-file(WRITE "${RC}" "// The launcher's icon, made from ${xpm_name} by xpm_to_rc.cmake.
+file(WRITE "${RC}" "// The suite's icon, made from ${xpm_name} by xpm_to_rc.cmake.
 // Group icon 1: reserved, type 1 (icon), one image: 32 x 32, 16 colours,
 // 1 plane, 4 bits a pixel, ${image_bytes} bytes, image 1.
 1 14 { 0, 1, 1, 0x2020, 0x0010, 1, 4, ${image_bytes}, 0, 1 }

@@ -63,3 +63,10 @@ foreach(tevol_program Tevol Tevol_1 Tevol_2 Tevol_3 Tevol_4)
   target_link_libraries(${tevol_program} PRIVATE tevol_icon)
 endforeach()
 
+# The check of these resources, run under wine by scripts/test-windows.sh;
+# built beside the delivery, not into it.
+add_executable(tevol_resource_check ${PROJECT_SOURCE_DIR}/tests/windows/resource_check.cc)
+target_compile_definitions(tevol_resource_check PRIVATE UNICODE _UNICODE)
+target_link_options(tevol_resource_check PRIVATE -municode)
+target_link_libraries(tevol_resource_check PRIVATE version gdi32 user32)
+set_target_properties(tevol_resource_check PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/checks)

@@ -5,9 +5,10 @@
 # name at a wine console, saves reports over old files, links, read-only
 # files, devices and cut names, checks that a run-time error in a console of
 # the calculator's own waits for Enter, asks the launcher for its version and
-# help, opens the launcher under Xvfb and saves a picture of its window,
-# checks the program starter there, and makes the ZIP; the same commands make
-# it again in a new build directory.
+# help, reads the five programs' resources (version information, manifest,
+# icon), opens the launcher under Xvfb at 100 % and 150 % and saves pictures
+# of its window, checks the program starter there, and makes the ZIP with its
+# README.txt; the same commands make it again in a new build directory.
 #   scripts/test-windows.sh [native build directory, default build]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -43,6 +44,9 @@ fresh_build=$!
 set +m
 cleanup() {
   [ -z "${wineserver:-}" ] || "$wineserver" -k 2> /dev/null || true
+  # A failure at 150 % leaves the wine prefix at 100 % all the same.
+  [ -z "${dpi_changed:-}" ] ||
+    "$wine" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 96 /f > /dev/null 2>&1 || true
   [ -z "${xvfb:-}" ] || kill "$xvfb" 2> /dev/null || true
   kill -- -"$fresh_build" 2> /dev/null || true
   wait "$fresh_build" 2> /dev/null || true
@@ -227,6 +231,53 @@ if [ "$info_status" != 0 ] || ! printf 'Tevol %s\r\n' "$version" | cmp -s - "$wi
   exit 1
 fi
 echo "Launcher: --version gives 'Tevol $version', --help its text, both on standard output"
+
+# The five programs' resources, read as Windows reads them
+# (checks/tevol_resource_check.exe): version information with the product's
+# name, the project's version and the banner's copyright holder; a manifest
+# that Windows takes, which makes the program DPI-aware per monitor, gives it
+# the common controls of version 6 from their side-by-side assembly, names
+# Windows 10 and 11 and asks for no elevation; and one icon, 32 x 32, the same
+# in all five (the launcher's is compared with the XPM picture below).
+IFS=. read -r major minor patch tweak <<< "$version"
+version4="$major.${minor:-0}.${patch:-0}.${tweak:-0}"
+copyright=$(sed -n 's/^#define TEVOL_BANNER .*\((C) [0-9]* [^"]*\)"$/\1/p' "$win/generated/tevol_version.h")
+if [ -z "$copyright" ]; then
+  echo "no '(C) <year> <holder>' in the banner of $win/generated/tevol_version.h" >&2
+  exit 1
+fi
+resources="$win/resources.txt"
+"$wine" "$win/checks/tevol_resource_check.exe" "$win"/bin/Tevol{,_1,_2,_3,_4}.exe 2>&1 | tr -d '\r' > "$resources"
+for program in Tevol Tevol_1 Tevol_2 Tevol_3 Tevol_4; do
+  expected_lines="$program.exe file version: $version4
+$program.exe product version: $version4
+$program.exe ProductName: Tevol
+$program.exe ProductVersion: $version
+$program.exe FileVersion: $version
+$program.exe CompanyName: ${copyright#(C) [0-9]* }
+$program.exe LegalCopyright: $copyright
+$program.exe OriginalFilename: $program.exe
+$program.exe dpiAware: true/pm
+$program.exe dpiAwareness: PerMonitorV2, PerMonitor
+$program.exe run level: asInvoker
+$program.exe supportedOS: {8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"
+  missing=$(grep -Fxv -f "$resources" <<< "$expected_lines" || true)
+  grep -q "^$program\.exe FileDescription: $program: ." "$resources" ||
+    missing+=$'\n'"$program.exe FileDescription: $program: <what it is>"
+  grep -Eq "^$program\.exe common controls: [a-z0-9]+_microsoft\.windows\.common-controls_6595b64144ccf1df_6\." \
+    "$resources" || missing+=$'\n'"$program.exe common controls: <arch>_microsoft.windows.common-controls_<key>_6.<...>"
+  if [ -n "$missing" ]; then
+    echo "$resources lacks:$missing" >&2
+    exit 1
+  fi
+done
+icons=$(sed -n 's/^Tevol[_0-9]*\.exe icon: //p' "$resources" | sort | uniq -c)
+if ! [[ "$icons" =~ ^\ *5\ group\ 1,\ 1\ image\(s\),\ 32x32,\ bytes\ [0-9a-f]{8}$ ]]; then
+  echo "the five programs do not carry one and the same 32 x 32 icon: $icons" >&2
+  exit 1
+fi
+echo "Resources: version $version, manifest (DPI-aware, common controls 6, Windows 10/11, asInvoker)," \
+     "one icon, in all five"
 
 # The launcher under a virtual X display: its window opens with the client
 # area of the table's size, and a picture of it is saved for anyone to look
@@ -430,6 +481,40 @@ if [ -z "$box" ] || [ "$status" != 0 ] || [ "${box_text%%$'\n'*}" != '使い方:
   exit 1
 fi
 echo "Launcher: --help without a file or pipe shows the text in a message box, and ends with 0"
+
+# At 150 % (144 DPI, wine's LogPixels), the launcher, DPI-aware by its
+# manifest, draws the table at that scale itself: a client area of 548 x 480,
+# the fonts at 144 DPI, and each control where the table puts it at 150 %, as
+# a click on EXIT there, which ends the launcher with 0, shows. A picture of
+# it is saved. The scale is set back to 100 % at once (or when the script
+# ends).
+set_dpi() {
+  "$wine" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$1" /f > /dev/null
+  "$wineserver" -k || true
+  "$wineserver" -w
+}
+set_dpi 144
+dpi_changed=1
+start_launcher
+window=$(window_titled "$caption")
+sleep 1
+size=none
+if [ -n "$window" ]; then
+  import -window "$window" "$win/launcher-form1-150.png"
+  size=$(identify -format '%wx%h' "$win/launcher-form1-150.png")
+  # EXIT: left 240 and width 4935, top 3840 and height 495 twips, at 150 %.
+  xdotool mousemove --window "$window" 270 408
+  sleep 0.3
+  xdotool click 1
+fi
+status=$(launcher_status)
+set_dpi 96
+dpi_changed=
+if [ "$size" != "548x480" ] || [ "$status" != 0 ]; then
+  echo "at 150 %: the launcher's window is $size, not 548x480, or a click on EXIT there gave status $status" >&2
+  exit 1
+fi
+echo "Launcher at 150 %: $win/launcher-form1-150.png ($size), EXIT in its place"
 
 # The Windows program starter, where a new console can open its window: it
 # finds the program beside the launcher, then on PATH, starts it in a console

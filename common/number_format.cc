@@ -1,5 +1,6 @@
 #include "common/number_format.h"
 
+#include <array>
 #include <bit>
 #include <charconv>
 #include <cstring>
@@ -73,13 +74,51 @@ int RoundHalfUp(char* digits, int count, int keep, int* exponent) {
   return i + 1;
 }
 
-void AppendRightJustified(const char* text, int length, int w, std::string* out) {
-  if (length > w) {
-    out->append(static_cast<std::size_t>(w), '*');
+constexpr auto kPowersOf10 = [] {
+  std::array<std::uint32_t, 10> t{};
+  std::uint32_t p = 1;
+  for (std::uint32_t& x : t) {
+    x = p;
+    p *= 10;
+  }
+  return t;
+}();
+
+constexpr auto kDigitPairs = [] {
+  std::array<char, 200> t{};
+  for (int i = 0; i < 100; ++i) {
+    t[2 * i] = static_cast<char>('0' + i / 10);
+    t[2 * i + 1] = static_cast<char>('0' + i % 10);
+  }
+  return t;
+}();
+
+// Writes the two decimal digits of value < 100.
+void WriteTwoDigits(std::uint32_t value, char* out) {
+  std::memcpy(out, &kDigitPairs[2 * value], 2);
+}
+
+// Writes n bytes c at out. The blanks before a field and the zeros after its
+// digits are a byte or two as a rule, too few to be worth a call.
+inline void Fill(char* out, char c, int n) {
+  if (n > 2) {
+    std::memset(out, c, static_cast<std::size_t>(n));
     return;
   }
-  out->append(static_cast<std::size_t>(w - length), ' ');
-  out->append(text, static_cast<std::size_t>(length));
+  if (n > 0) out[0] = c;
+  if (n > 1) out[1] = c;
+}
+
+// Starts a field of w bytes at out for a text of length bytes: returns where
+// the text goes, after the blanks that right-justify it, or nullptr when it
+// does not fit and the field is w asterisks.
+inline char* StartField(int length, int w, char* out) {
+  if (length > w) {
+    std::memset(out, '*', static_cast<std::size_t>(w));
+    return nullptr;
+  }
+  Fill(out, ' ', w - length);
+  return out + (w - length);
 }
 
 }  // namespace
@@ -131,7 +170,7 @@ DecimalDigits ToDecimalDigits(float value) {
   return result;
 }
 
-void AppendFixed(float value, int w, int d, std::string* out) {
+char* WriteFixed(float value, int w, int d, char* out) {
   DecimalDigits v = ToDecimalDigits(value);
   bool zero = v.digits[0] == '0';
   int exponent = v.exponent;
@@ -146,46 +185,83 @@ void AppendFixed(float value, int w, int d, std::string* out) {
       if (count == 0) zero = true;
     }
   }
-  char text[64];
-  int length = 0;
-  if (!zero && v.negative) text[length++] = '-';
+  bool sign = !zero && v.negative;
+  int integer_digits = zero ? (d == 0 ? 1 : 0) : (exponent > 0 ? exponent : 0);
+  char* p = StartField(static_cast<int>(sign) + integer_digits + 1 + d, w, out);
+  if (p == nullptr) return out + w;
+  if (sign) *p++ = '-';
   if (zero) {
-    if (d == 0) text[length++] = '0';
+    if (d == 0) *p++ = '0';
   } else {
-    for (int i = 0; i < exponent; ++i) text[length++] = i < count ? v.digits[i] : '0';
+    for (int i = 0; i < exponent; ++i) *p++ = i < count ? v.digits[i] : '0';
   }
-  text[length++] = '.';
+  *p++ = '.';
   for (int j = 0; j < d; ++j) {
     int i = exponent + j;  // index of the digit at decimal place j + 1
-    text[length++] = (!zero && i >= 0 && i < count) ? v.digits[i] : '0';
+    *p++ = (!zero && i >= 0 && i < count) ? v.digits[i] : '0';
   }
-  AppendRightJustified(text, length, w, out);
+  return p;
 }
 
-void AppendExponent(float value, int w, int d, std::string* out) {
+char* WriteExponent(float value, int w, int d, char* out) {
   DecimalDigits v = ToDecimalDigits(value);
   bool zero = v.digits[0] == '0';
   int exponent = zero ? 0 : v.exponent;
   int count = zero ? 0 : RoundHalfUp(v.digits, v.count, d < kFieldPrecision ? d : kFieldPrecision,
                                      &exponent);
-  char text[64];
-  int length = 0;
-  if (!zero && v.negative) text[length++] = '-';
-  text[length++] = '.';
-  for (int i = 0; i < d; ++i) text[length++] = i < count ? v.digits[i] : '0';
+  bool sign = !zero && v.negative;
+  // The exponent is E, its sign and two digits, or its sign and three digits.
+  char* p = StartField(static_cast<int>(sign) + 1 + d + 4, w, out);
+  if (p == nullptr) return out + w;
+  if (sign) *p++ = '-';
+  *p++ = '.';
+  for (int i = 0; i < d; ++i) *p++ = i < count ? v.digits[i] : '0';
   int magnitude = exponent < 0 ? -exponent : exponent;
-  if (magnitude <= 99) text[length++] = 'E';
-  text[length++] = exponent < 0 ? '-' : '+';
-  if (magnitude > 99) text[length++] = static_cast<char>('0' + magnitude / 100);
-  text[length++] = static_cast<char>('0' + magnitude / 10 % 10);
-  text[length++] = static_cast<char>('0' + magnitude % 10);
-  AppendRightJustified(text, length, w, out);
+  if (magnitude <= 99) *p++ = 'E';
+  *p++ = exponent < 0 ? '-' : '+';
+  if (magnitude > 99) *p++ = static_cast<char>('0' + magnitude / 100);
+  WriteTwoDigits(static_cast<std::uint32_t>(magnitude % 100), p);
+  return p + 2;
+}
+
+char* WriteInteger(std::int32_t value, int w, char* out) {
+  std::uint32_t magnitude = value < 0 ? 0u - static_cast<std::uint32_t>(value)
+                                      : static_cast<std::uint32_t>(value);
+  int digits = 1;
+  while (digits < 10 && magnitude >= kPowersOf10[static_cast<std::size_t>(digits)]) ++digits;
+  char* p = StartField(static_cast<int>(value < 0) + digits, w, out);
+  if (p == nullptr) return out + w;
+  if (value < 0) *p++ = '-';
+  char* end = p + digits;
+  char* q = end;
+  for (; magnitude >= 100; magnitude /= 100) {
+    q -= 2;
+    WriteTwoDigits(magnitude % 100, q);
+  }
+  if (magnitude >= 10) {
+    WriteTwoDigits(magnitude, q - 2);
+  } else {
+    q[-1] = static_cast<char>('0' + magnitude);
+  }
+  return end;
+}
+
+void AppendFixed(float value, int w, int d, std::string* out) {
+  std::size_t start = out->size();
+  out->resize(start + static_cast<std::size_t>(w));
+  WriteFixed(value, w, d, out->data() + start);
+}
+
+void AppendExponent(float value, int w, int d, std::string* out) {
+  std::size_t start = out->size();
+  out->resize(start + static_cast<std::size_t>(w));
+  WriteExponent(value, w, d, out->data() + start);
 }
 
 void AppendInteger(std::int32_t value, int w, std::string* out) {
-  char text[16];
-  int length = static_cast<int>(std::to_chars(text, text + sizeof text, value).ptr - text);
-  AppendRightJustified(text, length, w, out);
+  std::size_t start = out->size();
+  out->resize(start + static_cast<std::size_t>(w));
+  WriteInteger(value, w, out->data() + start);
 }
 
 }  // namespace tevol

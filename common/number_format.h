@@ -1,4 +1,6 @@
-// The number writers of the record layer: Iw, Fw.d and Ew.d fields.
+// The number writers of the record layer: Iw, Fw.d and Ew.d fields. The
+// format interpreter (record_format.cc) calls the Write functions; tests and
+// benchmarks may call anything declared here.
 //
 // A real is first turned into decimal digits (DecimalDigits): the single-
 // precision value widened to double, its exact decimal expansion rounded half
@@ -25,10 +27,16 @@ struct DecimalDigits {
 
 DecimalDigits ToDecimalDigits(float value);
 
-// Each appends exactly w bytes to *out.
-void AppendFixed(float value, int w, int d, std::string* out);     // Fw.d
-void AppendExponent(float value, int w, int d, std::string* out);  // Ew.d
-void AppendInteger(std::int32_t value, int w, std::string* out);   // Iw
+// Each writes exactly w bytes at out (w >= 0) and returns out + w: the
+// field right-justified, or w asterisks when it does not fit.
+char* WriteFixed(float value, int w, int d, char* out);     // Fw.d
+char* WriteExponent(float value, int w, int d, char* out);  // Ew.d
+char* WriteInteger(std::int32_t value, int w, char* out);   // Iw
+
+// The same fields appended to *out.
+void AppendFixed(float value, int w, int d, std::string* out);
+void AppendExponent(float value, int w, int d, std::string* out);
+void AppendInteger(std::int32_t value, int w, std::string* out);
 
 }  // namespace tevol
 

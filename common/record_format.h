@@ -3,6 +3,10 @@
 // backslash), interpreted at run time. BuildRecord turns one statement (a
 // format and its values) into the bytes of one record; where the record goes
 // (console or report file) and what line ends it gets is the caller's matter.
+// The console and the report file writer call it; the tests may.
+//
+// A format is read once, the first time a thread meets its text, and kept in
+// that thread as a list of steps; each record then only follows the steps.
 #ifndef TEVOL_COMMON_RECORD_FORMAT_H_
 #define TEVOL_COMMON_RECORD_FORMAT_H_
 

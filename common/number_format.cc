@@ -11,6 +11,16 @@ namespace {
 constexpr int kSignificantKept = 17;  // digits of the exact expansion kept
 constexpr int kFieldPrecision = 7;    // significant digits a field shows at most
 
+constexpr auto kPowersOf10 = [] {
+  std::array<std::uint64_t, 20> t{};
+  std::uint64_t p = 1;
+  for (std::uint64_t& x : t) {
+    x = p;
+    p *= 10;
+  }
+  return t;
+}();
+
 // A non-negative integer in base 10^9, least significant limb first. A float
 // times a power of 5 or 2 needs at most 128 decimal digits: 15 limbs.
 class BigDecimal {
@@ -74,15 +84,33 @@ int RoundHalfUp(char* digits, int count, int keep, int* exponent) {
   return i + 1;
 }
 
-constexpr auto kPowersOf10 = [] {
-  std::array<std::uint32_t, 10> t{};
-  std::uint32_t p = 1;
-  for (std::uint32_t& x : t) {
-    x = p;
-    p *= 10;
+// A float's exact value: mantissa × 2^exponent, with the sign apart; the
+// mantissa is below 2^24, and 0 for zero.
+struct BinaryValue {
+  std::uint32_t mantissa;
+  int exponent;
+  bool negative;
+  bool finite;
+};
+
+BinaryValue Decode(float value) {
+  std::uint32_t bits = std::bit_cast<std::uint32_t>(value);
+  int biased = static_cast<int>((bits >> 23) & 0xff);
+  BinaryValue b{bits & 0x7fffff, -149, (bits >> 31) != 0, biased != 0xff};
+  if (biased != 0) {
+    b.mantissa |= 0x800000;
+    b.exponent = biased - 150;
   }
-  return t;
-}();
+  return b;
+}
+
+// Zero is the digit 0 with exponent 0 and no sign, whatever its sign bit.
+DecimalDigits Zero() {
+  DecimalDigits d;
+  d.digits[0] = '0';
+  d.count = 1;
+  return d;
+}
 
 constexpr auto kDigitPairs = [] {
   std::array<char, 200> t{};
@@ -96,6 +124,152 @@ constexpr auto kDigitPairs = [] {
 // Writes the two decimal digits of value < 100.
 void WriteTwoDigits(std::uint32_t value, char* out) {
   std::memcpy(out, &kDigitPairs[2 * value], 2);
+}
+
+// Writes the eight decimal digits of value < 10^8, leading zeros included.
+void WriteEightDigits(std::uint32_t value, char* out) {
+  std::uint32_t high = value / 10000;
+  std::uint32_t low = value % 10000;
+  WriteTwoDigits(high / 100, out);
+  WriteTwoDigits(high % 100, out + 2);
+  WriteTwoDigits(low / 100, out + 4);
+  WriteTwoDigits(low % 100, out + 6);
+}
+
+// Writes the 17 decimal digits of value < 10^17, leading zeros included.
+void WriteSeventeenDigits(std::uint64_t value, char* out) {
+  auto high = static_cast<std::uint32_t>(value / 100000000);  // below 10^9
+  out[0] = static_cast<char>('0' + high / 100000000);
+  WriteEightDigits(high % 100000000, out + 1);
+  WriteEightDigits(static_cast<std::uint32_t>(value % 100000000), out + 9);
+}
+
+// The digit step's result as one integer, the form the fields round from:
+// value = 0.s1 s2 ... s17 × 10^exponent where significand = s1 s2 ... s17
+// (10^16 <= significand < 10^17, trailing zeros kept), or significand 0,
+// exponent 0 and no sign for zero.
+struct Decimal17 {
+  std::uint64_t significand = 0;
+  int exponent = 0;
+  bool negative = false;
+};
+
+// The integer path. Why it is exact: let v = m × 2^e (m < 2^24) and
+// 2^e2 <= v < 2^(e2+1). With k = floor(e2 × log10 2), 10^k <= v < 10^(k+2),
+// so for q = 17 - k the integer N = floor(v × 10^q) has 18 or 19 digits: the
+// leading digits of v's expansion, cut off, never rounded. Rounding half up to
+// 17 digits looks at the 18th digit only, so N decides the result exactly as
+// the whole expansion does (when the expansion has 17 digits or fewer,
+// v × 10^q is an integer and N is those digits followed by zeros).
+// N is worked out in 128-bit integers:
+// - q >= 0: v × 10^q = (m × 5^q) × 2^(e+q), where m × 5^q < 2^24 × 5^44 <
+//   2^128 for q <= 44; shifting right by -(e+q) is the floor.
+// - q < 0 (v >= 10^18, so e >= 36 and -q <= 21): v × 10^q =
+//   (m × 2^(e+q)) / 5^-q, an integer divided by an integer.
+// q <= 44 holds for k >= -27, that is for e2 >= -89: every v >= 2^-89
+// (about 1.6e-27). Returns false for smaller values, for non-finite ones, and
+// (as a guard; the reasoning above rules it out) for any N outside
+// [10^17, 10^19).
+inline bool IntegerDecimal17(float value, Decimal17* out) {
+  using Wide = unsigned __int128;
+  static constexpr int kMaxQ = 44;
+  static constexpr auto kPowersOf5 = [] {
+    std::array<Wide, kMaxQ + 1> t{};
+    Wide p = 1;
+    for (Wide& x : t) {
+      x = p;
+      p *= 5;
+    }
+    return t;
+  }();
+
+  BinaryValue b = Decode(value);
+  if (!b.finite) return false;
+  if (b.mantissa == 0) {
+    *out = Decimal17{};
+    return true;
+  }
+  int e2 = b.exponent + std::bit_width(b.mantissa) - 1;
+  int k = (e2 * 78913) >> 18;  // floor(e2 × log10 2) for |e2| < 2^10 (78913 / 2^18 ≈ log10 2)
+  int q = 17 - k;
+  if (q > kMaxQ) return false;
+  int shift = b.exponent + q;
+  Wide n;
+  if (q >= 0) {
+    Wide t = static_cast<Wide>(b.mantissa) * kPowersOf5[static_cast<std::size_t>(q)];
+    if (shift >= 0) {
+      if (shift >= 64 || (t >> (64 - shift)) != 0) return false;  // N >= 2^64
+      n = t << shift;
+    } else {
+      n = -shift < 128 ? t >> -shift : 0;
+    }
+  } else {
+    if (shift < 0) return false;
+    n = (static_cast<Wide>(b.mantissa) << shift) / kPowersOf5[static_cast<std::size_t>(-q)];
+  }
+  if (n < kPowersOf10[17] || n >= kPowersOf10[19]) return false;
+  auto digits = static_cast<std::uint64_t>(n);
+  int exponent = 18 - q;  // v = 0.(the first 18 digits) × 10^exponent
+  if (digits >= kPowersOf10[18]) {
+    digits /= 10;
+    ++exponent;
+  }
+  bool up = digits % 10 >= 5;  // the 18th digit
+  digits /= 10;
+  if (up && ++digits == kPowersOf10[17]) {  // 99...9 rounds to 100...0
+    digits /= 10;
+    ++exponent;
+  }
+  *out = Decimal17{digits, exponent, b.negative};
+  return true;
+}
+
+DecimalDigits ToDigits(const Decimal17& v) {
+  if (v.significand == 0) return Zero();
+  DecimalDigits d;
+  WriteSeventeenDigits(v.significand, d.digits);
+  d.count = kSignificantKept;
+  while (d.digits[d.count - 1] == '0') --d.count;  // the first digit is not 0
+  d.exponent = v.exponent;
+  d.negative = v.negative;
+  return d;
+}
+
+Decimal17 FromDigits(const DecimalDigits& d) {
+  if (d.digits[0] == '0') return Decimal17{};
+  std::uint64_t significand = 0;
+  for (int i = 0; i < kSignificantKept; ++i) {
+    significand = significand * 10 + static_cast<std::uint64_t>(i < d.count ? d.digits[i] - '0' : 0);
+  }
+  return Decimal17{significand, d.exponent, d.negative};
+}
+
+// What the fields round from: the integer path, or the big-number step where
+// the integer path does not reach.
+inline Decimal17 ToDecimal17(float value) {
+  Decimal17 v;
+  if (IntegerDecimal17(value, &v)) return v;
+  return FromDigits(ExactDecimalDigits(value));
+}
+
+// The digits a field shows: v's 17 digits rounded half up to keep significant
+// digits (0 <= keep <= 7), written at digits. Returns how many were written:
+// keep (trailing zeros included); 1, the digit 1, when the rounding carries
+// into a new first digit, which raises *exponent; 0 when nothing is left.
+inline int FieldDigits(const Decimal17& v, int keep, char* digits, int* exponent) {
+  std::uint64_t unit = kPowersOf10[static_cast<std::size_t>(kSignificantKept - keep)];
+  auto kept = static_cast<std::uint32_t>(v.significand / unit);  // at most 10^7
+  if (v.significand % unit >= unit / 2) ++kept;
+  if (kept == kPowersOf10[static_cast<std::size_t>(keep)]) {
+    digits[0] = '1';
+    ++*exponent;
+    return 1;
+  }
+  for (int i = keep - 1; i >= 0; --i) {
+    digits[i] = static_cast<char>('0' + kept % 10);
+    kept /= 10;
+  }
+  return keep;
 }
 
 // Writes n bytes c at out. The blanks before a field and the zeros after its
@@ -123,34 +297,17 @@ inline char* StartField(int length, int w, char* out) {
 
 }  // namespace
 
-DecimalDigits ToDecimalDigits(float value) {
-  DecimalDigits result;
-  std::uint32_t bits = std::bit_cast<std::uint32_t>(value);
-  result.negative = (bits >> 31) != 0;
-  int biased = static_cast<int>((bits >> 23) & 0xff);
-  std::uint32_t mantissa = bits & 0x7fffff;
-  if (biased == 0 && mantissa == 0) {
-    result.digits[0] = '0';
-    result.count = 1;
-    result.exponent = 0;
-    result.negative = false;
-    return result;
-  }
-  int binary_exponent;  // value = mantissa × 2^binary_exponent
-  if (biased == 0) {
-    binary_exponent = -149;
-  } else {
-    mantissa |= 0x800000;
-    binary_exponent = biased - 150;
-  }
+DecimalDigits ExactDecimalDigits(float value) {
+  BinaryValue b = Decode(value);
+  if (b.mantissa == 0) return Zero();
   // Non-finite values never reach a field: reads refuse them and every store
   // is checked.
-  BigDecimal n(mantissa);
+  BigDecimal n(b.mantissa);
   int decimal_shift = 0;  // value = n × 10^-decimal_shift
-  if (binary_exponent >= 0) {
-    for (int e = binary_exponent; e > 0; e -= 29) n.MultiplyBy(1u << (e < 29 ? e : 29));
+  if (b.exponent >= 0) {
+    for (int e = b.exponent; e > 0; e -= 29) n.MultiplyBy(1u << (e < 29 ? e : 29));
   } else {
-    decimal_shift = -binary_exponent;  // m × 2^-k = m × 5^k / 10^k
+    decimal_shift = -b.exponent;  // m × 2^-k = m × 5^k / 10^k
     static constexpr std::uint32_t kPowersOf5[14] = {
         1, 5, 25, 125, 625, 3125, 15625, 78125, 390625, 1953125, 9765625, 48828125,
         244140625, 1220703125};
@@ -164,24 +321,40 @@ DecimalDigits ToDecimalDigits(float value) {
   int exponent = length - decimal_shift;
   int count = RoundHalfUp(all, written, kSignificantKept, &exponent);
   while (count > 1 && all[count - 1] == '0') --count;
+  DecimalDigits result;
   std::memcpy(result.digits, all, static_cast<std::size_t>(count));
   result.count = count;
   result.exponent = exponent;
+  result.negative = b.negative;
   return result;
 }
 
+bool IntegerDecimalDigits(float value, DecimalDigits* out) {
+  Decimal17 v;
+  if (!IntegerDecimal17(value, &v)) return false;
+  *out = ToDigits(v);
+  return true;
+}
+
+DecimalDigits ToDecimalDigits(float value) {
+  DecimalDigits result;
+  if (IntegerDecimalDigits(value, &result)) return result;
+  return ExactDecimalDigits(value);
+}
+
 char* WriteFixed(float value, int w, int d, char* out) {
-  DecimalDigits v = ToDecimalDigits(value);
-  bool zero = v.digits[0] == '0';
+  Decimal17 v = ToDecimal17(value);
+  bool zero = v.significand == 0;
   int exponent = v.exponent;
-  int count = v.count;
+  char digits[kFieldPrecision];
+  int count = 0;
   if (!zero) {
     int keep = exponent + d;  // significant digits that d decimal places keep
     if (keep > kFieldPrecision) keep = kFieldPrecision;
     if (keep < 0) {
       zero = true;
     } else {
-      count = RoundHalfUp(v.digits, count, keep, &exponent);
+      count = FieldDigits(v, keep, digits, &exponent);
       if (count == 0) zero = true;
     }
   }
@@ -193,29 +366,33 @@ char* WriteFixed(float value, int w, int d, char* out) {
   if (zero) {
     if (d == 0) *p++ = '0';
   } else {
-    for (int i = 0; i < exponent; ++i) *p++ = i < count ? v.digits[i] : '0';
+    for (int i = 0; i < exponent; ++i) *p++ = i < count ? digits[i] : '0';
   }
   *p++ = '.';
   for (int j = 0; j < d; ++j) {
     int i = exponent + j;  // index of the digit at decimal place j + 1
-    *p++ = (!zero && i >= 0 && i < count) ? v.digits[i] : '0';
+    *p++ = (!zero && i >= 0 && i < count) ? digits[i] : '0';
   }
   return p;
 }
 
 char* WriteExponent(float value, int w, int d, char* out) {
-  DecimalDigits v = ToDecimalDigits(value);
-  bool zero = v.digits[0] == '0';
-  int exponent = zero ? 0 : v.exponent;
-  int count = zero ? 0 : RoundHalfUp(v.digits, v.count, d < kFieldPrecision ? d : kFieldPrecision,
-                                     &exponent);
-  bool sign = !zero && v.negative;
+  Decimal17 v = ToDecimal17(value);
+  bool sign = v.significand != 0 && v.negative;
   // The exponent is E, its sign and two digits, or its sign and three digits.
   char* p = StartField(static_cast<int>(sign) + 1 + d + 4, w, out);
   if (p == nullptr) return out + w;
   if (sign) *p++ = '-';
   *p++ = '.';
-  for (int i = 0; i < d; ++i) *p++ = i < count ? v.digits[i] : '0';
+  int exponent = 0;
+  int count = 0;
+  if (v.significand != 0) {
+    exponent = v.exponent;
+    // In place; a lone 1 when d is 0 is written over by the exponent.
+    count = FieldDigits(v, d < kFieldPrecision ? d : kFieldPrecision, p, &exponent);
+  }
+  Fill(p + count, '0', d - count);
+  p += d;
   int magnitude = exponent < 0 ? -exponent : exponent;
   if (magnitude <= 99) *p++ = 'E';
   *p++ = exponent < 0 ? '-' : '+';

@@ -1,16 +1,18 @@
 // A whole piped Tevol_2 session of 40 entries, from process start to exit,
-// and the same for a minimal C++ program that prints one line. The ratio of
-// the two wall times, and the session's peak resident memory, are reported as
-// counters.
+// and the same for a minimal C++ program that prints one line, run in turn 30
+// times. The counters are the median wall time of each, the ratio of the two
+// medians, and the session's peak resident memory.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -48,11 +50,17 @@ long RunOnce(const std::string& path, const std::string& input) {
   return usage.ru_maxrss;
 }
 
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  std::size_t n = v.size();
+  return n % 2 == 1 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
 void BM_SessionAgainstMinimal(benchmark::State& state) {
   const std::string dir = TEVOL_PROGRAM_DIR;
   const std::string input = SessionInput();
-  double session_s = 0;
-  double minimal_s = 0;
+  std::vector<double> session_us;
+  std::vector<double> minimal_us;
   long peak_kib = 0;
   for (auto _ : state) {
     auto t0 = std::chrono::steady_clock::now();
@@ -60,15 +68,17 @@ void BM_SessionAgainstMinimal(benchmark::State& state) {
     auto t1 = std::chrono::steady_clock::now();
     RunOnce(dir + "/tevol_minimal_program", "");
     auto t2 = std::chrono::steady_clock::now();
-    session_s += std::chrono::duration<double>(t1 - t0).count();
-    minimal_s += std::chrono::duration<double>(t2 - t1).count();
+    session_us.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
+    minimal_us.push_back(std::chrono::duration<double, std::micro>(t2 - t1).count());
     if (rss > peak_kib) peak_kib = rss;
   }
-  state.counters["session_us"] = 1e6 * session_s / static_cast<double>(state.iterations());
-  state.counters["minimal_us"] = 1e6 * minimal_s / static_cast<double>(state.iterations());
-  state.counters["ratio"] = session_s / minimal_s;
+  double session = Median(session_us);
+  double minimal = Median(minimal_us);
+  state.counters["session_us"] = session;
+  state.counters["minimal_us"] = minimal;
+  state.counters["ratio"] = session / minimal;
   state.counters["peak_rss_kib"] = static_cast<double>(peak_kib);
 }
-BENCHMARK(BM_SessionAgainstMinimal)->Iterations(200)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SessionAgainstMinimal)->Iterations(30)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

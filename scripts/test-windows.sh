@@ -42,11 +42,13 @@ set -m
 ) &
 fresh_build=$!
 set +m
+
+# At the end, whatever ended the script: wine's processes, the virtual
+# display and the second build stopped, and the scale back at 100 %.
 cleanup() {
   [ -z "${wineserver:-}" ] || "$wineserver" -k 2> /dev/null || true
   # A failure at 150 % leaves the wine prefix at 100 % all the same.
-  [ -z "${dpi_changed:-}" ] ||
-    "$wine" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 96 /f > /dev/null 2>&1 || true
+  [ -z "${dpi_changed:-}" ] || set_dpi 96 2> /dev/null || true
   [ -z "${xvfb:-}" ] || kill "$xvfb" 2> /dev/null || true
   kill -- -"$fresh_build" 2> /dev/null || true
   wait "$fresh_build" 2> /dev/null || true
@@ -490,11 +492,11 @@ echo "Launcher: --help without a file or pipe shows the text in a message box, a
 # ends).
 set_dpi() {
   "$wine" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$1" /f > /dev/null
-  "$wineserver" -k || true
-  "$wineserver" -w
 }
 set_dpi 144
 dpi_changed=1
+"$wineserver" -k || true
+"$wineserver" -w
 start_launcher
 window=$(window_titled "$caption")
 sleep 1

@@ -7,10 +7,6 @@ set -euo pipefail
 top=$(cd "$(dirname "$0")" && pwd)
 program=${1:-Tevol}
 [ $# -gt 0 ] && shift
-case "$program" in
-  Tevol|Tevol_1|Tevol_2|Tevol_3|Tevol_4) ;;
-  *) echo "usage: $0 [Tevol|Tevol_1|Tevol_2|Tevol_3|Tevol_4]" >&2; exit 2 ;;
-esac
 # What building and running need, asked of apt only when some of it is
 # missing. Should installing fail, the build is tried all the same: a missing
 # font or terminal does not stop it, and a missing compiler or Qt is named by
@@ -27,5 +23,10 @@ fi
 if ! log=$(cmake --build "$top/build" -j2 2>&1); then
   echo "$log" >&2
   exit 1
+fi
+# The calculators are those the build names in calculators.txt.
+if [ "$program" != Tevol ] && ! grep -qx -- "$program" "$top/build/calculators.txt" 2>/dev/null; then
+  echo "usage: $0 [Tevol$(printf '|%s' $(cat "$top/build/calculators.txt" 2>/dev/null))]" >&2
+  exit 2
 fi
 exec "$top/build/bin/$program" "$@"

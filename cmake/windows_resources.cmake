@@ -48,7 +48,7 @@ add_custom_command(
   VERBATIM)
 add_library(tevol_icon OBJECT ${CMAKE_BINARY_DIR}/generated/tevol_icon.rc)
 
-foreach(tevol_program Tevol Tevol_1 Tevol_2 Tevol_3 Tevol_4)
+foreach(tevol_program Tevol ${TEVOL_CALCULATORS})
   if(NOT TARGET ${tevol_program})
     continue()
   endif()

@@ -2,7 +2,7 @@
 # Tevol-<version>-win64 with Tevol.exe and Tevol_1.exe to Tevol_4.exe, which
 # need nothing but Windows itself, and README.txt for the person who unpacks
 # it. `cmake --build build-win --target package`.
-set(tevol_windows_programs Tevol_1 Tevol_2 Tevol_3 Tevol_4)
+set(tevol_windows_programs ${TEVOL_CALCULATORS})
 if(TARGET Tevol)
   list(PREPEND tevol_windows_programs Tevol)
 endif()

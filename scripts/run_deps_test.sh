@@ -24,6 +24,8 @@ tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 tree=$tmp/tree stubs=$tmp/stubs calls=$tmp/calls
 mkdir -p "$tree/scripts" "$tree/build/bin" "$stubs"
+# What a configured build names (the cmake stand-in configures nothing).
+printf 'Tevol_1\nTevol_2\nTevol_3\nTevol_4\n' >"$tree/build/calculators.txt"
 cp "$src/run.sh" "$tree/"
 cp "$src/scripts/install-deps.sh" "$tree/scripts/"
 cat >"$tree/build/bin/Tevol_2" <<'EOF'

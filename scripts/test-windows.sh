@@ -24,6 +24,8 @@ build_and_pack() {
   (cd "$1" && cpack -G ZIP > /dev/null)
 }
 build_and_pack "$win"
+# The programs: the launcher and the calculators the build names.
+programs="Tevol $(tr '\n' ' ' < "$win/calculators.txt")"
 
 # The same commands in a build directory of their own, as on a machine that
 # has never built the suite: a first configuration with every option at its
@@ -250,7 +252,7 @@ if [ -z "$copyright" ]; then
 fi
 resources="$win/resources.txt"
 "$wine" "$win/checks/tevol_resource_check.exe" "$win"/bin/Tevol{,_1,_2,_3,_4}.exe 2>&1 | tr -d '\r' > "$resources"
-for program in Tevol Tevol_1 Tevol_2 Tevol_3 Tevol_4; do
+for program in $programs; do
   expected_lines="$program.exe file version: $version4
 $program.exe product version: $version4
 $program.exe ProductName: Tevol
@@ -538,7 +540,7 @@ unset DISPLAY
 # thread runtime DLL (libstdc++-6, libgcc_s, libwinpthread-1) in this list
 # means the static link failed and the ZIP would not run on a bare machine.
 system_dlls=' COMCTL32.dll GDI32.dll KERNEL32.dll msvcrt.dll SHELL32.dll USER32.dll '
-for program in Tevol Tevol_1 Tevol_2 Tevol_3 Tevol_4; do
+for program in $programs; do
   for dll in $(x86_64-w64-mingw32-objdump -p "$win/bin/$program.exe" | awk '/DLL Name:/ {print $3}'); do
     if [[ "$system_dlls" != *" $dll "* ]]; then
       echo "$program.exe needs $dll, which a bare Windows does not have" >&2
@@ -554,7 +556,7 @@ zip_holds() {
 }
 zip=$(ls "$win"/Tevol-*-win64.zip)
 listed=$(zip_holds "$zip")
-expected='README.txt Tevol.exe Tevol_1.exe Tevol_2.exe Tevol_3.exe Tevol_4.exe '
+expected="$(printf '%s\n' README.txt $(printf '%s.exe ' $programs) | LC_ALL=C sort | tr '\n' ' ')"
 if [ "$listed" != "$expected" ]; then
   echo "$zip holds: $listed; expected: $expected" >&2
   exit 1

@@ -1,9 +1,6 @@
 # Tevol.exe, the launcher on Windows: Form1 drawn with the Win32 API from the
-# same table of controls as the Qt window, and the Windows program starter.
-add_library(tevol_starter STATIC
-  ${PROJECT_SOURCE_DIR}/common/platform/program_starter.h
-  ${PROJECT_SOURCE_DIR}/common/platform/program_starter_windows.cc)
-target_include_directories(tevol_starter PUBLIC ${PROJECT_SOURCE_DIR})
+# same table of controls as the Qt window, with the Windows program starter
+# (tevol_starter, chosen in common/platform/CMakeLists.txt).
 
 # Its icon, version information and manifest, shared with the calculators,
 # are added by cmake/windows_resources.cmake.

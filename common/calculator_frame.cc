@@ -181,6 +181,7 @@ class Frame {
         break;
       }
       unsaved_ = false;  // the user chose not to keep them
+      end_of_input_kept_ = false;  // a new pass may keep its own rows once
       if (!variant_.restart_when_not_saved) break;
     }
     Closing();

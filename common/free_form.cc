@@ -59,7 +59,7 @@ FreeFormField FirstField(std::string_view line, std::optional<IoCondition>* erro
       }
       if (r < 1000000000000) r = r * 10 + (d - '0');
     }
-    // A repeat count is an unsigned 32-bit integer; anything else before the
+    // A repeat count is a positive 32-bit integer; anything else before the
     // star makes the token an invalid value of the read's type.
     if (!digits || r > 2147483647) {
       field.token = token;

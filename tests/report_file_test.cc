@@ -4,6 +4,7 @@
 // file.
 #include "common/report_file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -210,6 +211,29 @@ TEST_F(ReportFileTest, OnlyARegularFileOrNoFileIsWritten) {
   EXPECT_EQ(Slurp("plain"), "x");
   EXPECT_EQ(Files(), (std::set<std::string>{"dangling", "folder", "loop", "pipe", "plain", "to-folder"}));
   EXPECT_TRUE(std::filesystem::is_empty("folder"));
+}
+
+}  // namespace
+}  // namespace tevol
+
+namespace tevol {
+namespace {
+
+// A link under /proc reports a size that is not its target's length: the
+// whole target is read all the same, and the file at it is the one replaced.
+TEST_F(ReportFileTest, LinkUnderProcIsFollowedToItsWholeTarget) {
+  const std::string folder = std::string(150, 'd') + "/" + std::string(150, 'e');
+  ASSERT_EQ(mkdir(std::string(150, 'd').c_str(), 0755), 0);
+  ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+  Put(folder + "/report.txt.session", kOld);
+  Put(folder + "/report.txt", "another file");
+  const int fd = open((folder + "/report.txt.session").c_str(), O_RDONLY);
+  ASSERT_GE(fd, 0);
+  FakeEnv env;
+  EXPECT_FALSE(Save(env, "/proc/self/fd/" + std::to_string(fd)));
+  close(fd);
+  EXPECT_EQ(Slurp(folder + "/report.txt.session"), kReport);
+  EXPECT_EQ(Slurp(folder + "/report.txt"), "another file");
 }
 
 }  // namespace

@@ -78,6 +78,29 @@ TEST(UnsavedWork, EndOfInputGoesToTheReportAndTheSaveQuestion) {
   RemoveTree(dir);
 }
 
+// Tevol_2 starts a new pass when the report is not saved: the rows of the
+// new pass are kept once more at the end of the input.
+TEST(UnsavedWork, EachPassKeepsItsRowsOnce) {
+  std::string dir = MakeTempDir();
+  PtySession s("Tevol_2", dir);
+  OneEntry(s);
+  ASSERT_TRUE(s.WaitFor("Select number  -----> "));
+  s.TypeRaw(kCtrlD);
+  ASSERT_TRUE(s.WaitFor("保存しますか([y]/n) ? "));
+  for (const char* line : {"n", "", "200", "", "3", "2.0e-5", ""}) s.Type(line);
+  ASSERT_TRUE(s.WaitFor("1)  I-131   .200E-04"));
+  s.TypeRaw(kCtrlD);
+  for (const char* line : {"", "r.txt", ""}) s.Type(line);
+  EXPECT_EQ(s.Finish(), 0) << s.screen();
+  std::size_t kept = 0;
+  for (std::size_t at = 0; (at = s.screen().find(kUnsaved, at)) != std::string::npos; ++at) ++kept;
+  EXPECT_EQ(kept, 2u);
+  EXPECT_EQ(Difference(PipedReport({"", "200", "", "3", "2.0e-5", "", "99", "", "r.txt", ""}),
+                       ReadFileBytes(dir + "/r.txt")),
+            "");
+  RemoveTree(dir);
+}
+
 // An existing report is replaced only after y (or a full-width y); an empty
 // line or "yes" asks for the name again, and the old file stays as it was.
 TEST(UnsavedWork, ExistingReportIsReplacedOnlyAfterAYes) {

@@ -125,8 +125,9 @@ class Env {
                              std::string* temp_path) = 0;
   // Puts the closed file from in the place of to in one step: at every
   // instant to names either what it named before or the new file whole, even
-  // across a crash or a power loss (the change is synced). On failure to is
-  // as it was and from is still there.
+  // across a crash or a power loss (the change is synced where the folder
+  // allows it). On failure to is as it was and from is still there; once to
+  // names the new file, nothing is reported as a failure.
   virtual Status ReplaceFile(const std::string& from, const std::string& to) = 0;
   // The full name of the file at path (platform spelling, as ReportTarget
   // gives it), as code-page-932 text to show on the console; path itself

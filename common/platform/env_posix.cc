@@ -129,16 +129,19 @@ std::uint64_t TempSeed() {
   return x ^ (x >> 32);
 }
 
-// Makes a rename in folder durable.
-Status SyncFolder(const std::string& folder) {
-  int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return PosixError(errno);
-  int result = ::fsync(fd);
-  int e = errno;
-  ::close(fd);
-  // Some file systems cannot sync a folder; the rename is done all the same.
-  if (result != 0 && e != EINVAL && e != EROFS) return PosixError(e);
-  return Status::Ok();
+// The target of the symbolic link at path, whatever its length (a link under
+// /proc reports a size that has nothing to do with its target's).
+Status ReadLink(const std::string& path, std::string* target) {
+  for (std::size_t size = 256;; size *= 2) {
+    target->assign(size, '\0');
+    ssize_t n = ::readlink(path.c_str(), target->data(), size);
+    if (n < 0) return PosixError(errno);
+    if (static_cast<std::size_t>(n) < size) {
+      target->resize(static_cast<std::size_t>(n));
+      return Status::Ok();
+    }
+    if (size > (1u << 20)) return PosixError(ENAMETOOLONG);
+  }
 }
 
 // Reads what is there on fd, up to capacity bytes, waiting for at least one.
@@ -270,10 +273,8 @@ class PosixEnv final : public Env {
       }
       if (S_ISLNK(st.st_mode)) {
         if (links == kMaxLinks) return PosixError(ELOOP);
-        std::string to(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 0) + 256, '\0');
-        ssize_t n = ::readlink(path.c_str(), to.data(), to.size());
-        if (n < 0) return PosixError(errno);
-        to.resize(static_cast<std::size_t>(n));
+        std::string to;
+        if (Status s = ReadLink(path, &to); !s.ok()) return s;
         path = (!to.empty() && to[0] == '/') ? to : FolderOf(path) + "/" + to;
         continue;
       }
@@ -320,9 +321,22 @@ class PosixEnv final : public Env {
     return PosixError(EEXIST);
   }
 
+  // The folder is opened first, so that once the rename is done nothing can
+  // fail any more: its sync, where the folder can be read at all, makes the
+  // rename last through a power loss, and a folder that cannot be synced
+  // (some file systems) does not undo a report that is in place.
   Status ReplaceFile(const std::string& from, const std::string& to) override {
-    if (::rename(from.c_str(), to.c_str()) != 0) return PosixError(errno);
-    return SyncFolder(FolderOf(to));
+    int folder = ::open(FolderOf(to).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (::rename(from.c_str(), to.c_str()) != 0) {
+      int e = errno;
+      if (folder >= 0) ::close(folder);
+      return PosixError(e);
+    }
+    if (folder >= 0) {
+      ::fsync(folder);
+      ::close(folder);
+    }
+    return Status::Ok();
   }
 
   std::string ShownPath(const std::string& path) override {

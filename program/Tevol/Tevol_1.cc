@@ -67,12 +67,13 @@ class PlannedUsageProfile final : public CalculatorProfile {
     con.Prompt("     ３ヶ月最大使用予定数量 [MBq] = ");
     con.ReadReal(&usage_3_months_);
     con.WriteBlankLine();
-    // At a terminal a one-day usage of 0 (every entry would divide by it)
-    // is refused as soon as it is typed.
+    // At a terminal a one-day usage that is not above 0 (0 would divide
+    // every entry, a negative one gives negative days of use) is refused as
+    // soon as it is typed.
     for (;;) {
       con.Prompt("     一日最大使用予定数量 [MBq] = ");
       con.ReadReal(&usage_1_day_);
-      if (!con.interactive() || usage_1_day_ != 0) break;
+      if (!con.interactive() || usage_1_day_ > 0) break;
       con.WriteFreeForm("     *** 一日最大使用予定数量には0より大きい値を入力してください。");
     }
     ScatteringRateStep(con, &scattering_);

@@ -30,6 +30,7 @@
 
 #include "common/platform/cp932_posix.h"
 #include "common/platform/env.h"
+#include "common/platform/temp_name.h"
 
 namespace tevol {
 namespace {
@@ -108,25 +109,13 @@ std::string FolderOf(const std::string& path) {
   return path.substr(0, slash);
 }
 
-// Temporary names: ".tevol-report-" and twelve hexadecimal digits, 30 bytes,
-// longer than any report name a user types.
-std::string TempName(const std::string& folder, std::uint64_t seed) {
-  static const char kHex[] = "0123456789abcdef";
-  std::string name = folder + "/.tevol-report-";
-  for (int shift = 44; shift >= 0; shift -= 4) name += kHex[(seed >> shift) & 15];
-  return name + ".tmp";
-}
-
-std::uint64_t TempSeed() {
-  static std::uint64_t counter = 0;
+// A temporary file's name in folder.
+std::string TempName(const std::string& folder) {
   timespec now{};
   ::clock_gettime(CLOCK_REALTIME, &now);
-  std::uint64_t x = (static_cast<std::uint64_t>(::getpid()) << 32) ^
-                    static_cast<std::uint64_t>(now.tv_nsec) ^
-                    (static_cast<std::uint64_t>(now.tv_sec) << 20) ^ (++counter * 0x9e3779b97f4a7c15ull);
-  x ^= x >> 29;
-  x *= 0xbf58476d1ce4e5b9ull;
-  return x ^ (x >> 32);
+  return folder + "/" +
+         TempLeafName(static_cast<std::uint64_t>(::getpid()), static_cast<std::uint64_t>(now.tv_nsec),
+                      static_cast<std::uint64_t>(now.tv_sec));
 }
 
 // The target of the symbolic link at path, whatever its length (a link under
@@ -294,7 +283,7 @@ class PosixEnv final : public Env {
     const std::string folder = FolderOf(target.path);
     constexpr int kTries = 100;
     for (int attempt = 0; attempt < kTries; ++attempt) {
-      std::string name = TempName(folder, TempSeed());
+      std::string name = TempName(folder);
       int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
                       keep ? 0600 : 0666);
       if (fd < 0) {

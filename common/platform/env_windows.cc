@@ -26,6 +26,7 @@
 
 #include "common/platform/cp932_bytes.h"
 #include "common/platform/env.h"
+#include "common/platform/temp_name.h"
 #include "common/platform/utf16_windows.h"
 
 namespace tevol {
@@ -270,30 +271,16 @@ std::size_t LeafOf(const std::wstring& path) {
   return separator == std::wstring::npos ? 0 : separator + 1;
 }
 
-// Temporary names: ".tevol-report-" and twelve hexadecimal digits, 30 bytes,
-// longer than any report name a user types. As on the POSIX side.
-std::wstring TempName(const std::wstring& folder, std::uint64_t seed) {
-  static const wchar_t kHex[] = L"0123456789abcdef";
-  std::wstring name = folder + L".tevol-report-";
-  for (int shift = 44; shift >= 0; shift -= 4) name += kHex[(seed >> shift) & 15];
-  return name + L".tmp";
-}
-
-// Not secret, only unlikely to meet the name of another run's temporary file;
-// CREATE_NEW refuses a name that is taken all the same.
-std::uint64_t TempSeed() {
-  static std::uint64_t counter = 0;
+// A temporary file's name in folder (which ends in its separator).
+std::wstring TempName(const std::wstring& folder) {
   LARGE_INTEGER ticks{};
   ::QueryPerformanceCounter(&ticks);
   FILETIME now{};
   ::GetSystemTimeAsFileTime(&now);
-  std::uint64_t x = (static_cast<std::uint64_t>(::GetCurrentProcessId()) << 32) ^
-                    static_cast<std::uint64_t>(ticks.QuadPart) ^
-                    ((static_cast<std::uint64_t>(now.dwHighDateTime) << 32) | now.dwLowDateTime) ^
-                    (++counter * 0x9e3779b97f4a7c15ull);
-  x ^= x >> 29;
-  x *= 0xbf58476d1ce4e5b9ull;
-  return x ^ (x >> 32);
+  const std::string leaf = TempLeafName(
+      ::GetCurrentProcessId(), static_cast<std::uint64_t>(ticks.QuadPart),
+      (static_cast<std::uint64_t>(now.dwHighDateTime) << 32) | now.dwLowDateTime);
+  return folder + std::wstring(leaf.begin(), leaf.end());
 }
 
 // The temporary file of a save, written from its start.
@@ -489,7 +476,7 @@ class WindowsEnv final : public Env {
     }
     constexpr int kTries = 100;
     for (int attempt = 0; attempt < kTries; ++attempt) {
-      const std::wstring name = TempName(folder, TempSeed());
+      const std::wstring name = TempName(folder);
       HANDLE handle = ::CreateFileW(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
                                     nullptr, CREATE_NEW, attributes, nullptr);
       if (handle == INVALID_HANDLE_VALUE) {

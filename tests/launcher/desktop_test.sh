@@ -158,4 +158,10 @@ sleep 0.3
 xdotool key Return
 sleep 1
 import -window root "$out/xterm-tevol_2.png" || fail "no picture of the terminal"
+# The calculator is still there, waiting at its menu, and the window shows
+# text (more than the two colours of an empty terminal).
+calculator=$(pgrep -P "$xterm" -f Tevol_2 || true)
+[ -n "$calculator" ] || fail "Tevol_2 is not running in the terminal"
+colours=$(convert "$out/xterm-tevol_2.png" -format %k info:)
+[ "$colours" -gt 2 ] || fail "the terminal shows nothing ($colours colours)"
 echo "pictures: $out/launcher-openbox.png $out/xterm-tevol_2.png"

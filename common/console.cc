@@ -33,7 +33,11 @@ bool TypedNo(std::string_view line) {
 Console::Console(Env* env)
     : env_(env),
       flags_follow_reads_(env->StdinIsTerminal() && env->StdoutIsTerminal()),
-      stdin_terminal_(env->StdinIsTerminal()) {}
+      stdin_terminal_(env->StdinIsTerminal()) {
+  // Room for a whole batch of output, so that it is not copied as it grows.
+  out_.reserve(kOutputFlushAt + 4096);
+  free_form_.bytes.reserve(kFreeFormChunk + 1);
+}
 
 void Console::WriteRecord(const Record& record) {
   const std::string& r = record.bytes;
@@ -65,7 +69,8 @@ void Console::WriteRecord(const Record& record) {
 }
 
 void Console::WriteFreeForm(std::string_view text) {
-  Record record;
+  Record& record = free_form_;  // one record, kept for the run, for every free-form line
+  record.prompt = false;
   do {
     std::string_view part = text.substr(0, kFreeFormChunk);
     text.remove_prefix(part.size());

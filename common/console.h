@@ -154,6 +154,7 @@ class Console {
   Record last_prompt_;        // the prompt the coming read answers, if any
   bool has_prompt_ = false;
   std::string last_line_;     // the last line a text read took
+  Record free_form_;          // the record WriteFreeForm fills, kept to spare an allocation a line
   bool stdout_failed_ = false;
   std::string out_;
   std::string in_;

@@ -135,52 +135,39 @@ int SlowFdCall(F real, int fd, Args... args) {
 
 }  // namespace
 
+// Declares mode_t mode: the variadic mode argument of an open call, read only
+// when the flags say that it was given.
+#define TEVOL_OPEN_MODE(mode, flags)                          \
+  mode_t mode = 0;                                            \
+  if (TakesMode(flags)) {                                     \
+    va_list ap;                                               \
+    va_start(ap, flags);                                      \
+    mode = static_cast<mode_t>(va_arg(ap, int));              \
+    va_end(ap);                                               \
+  }
+
 extern "C" {
 
 int open(const char* path, int flags, ...) {
-  mode_t mode = 0;
-  if (TakesMode(flags)) {
-    va_list ap;
-    va_start(ap, flags);
-    mode = static_cast<mode_t>(va_arg(ap, int));
-    va_end(ap);
-  }
+  TEVOL_OPEN_MODE(mode, flags);
   static OpenFn real = Real<OpenFn>("open");
   return SlowOpen(real, path, flags, mode);
 }
 
 int open64(const char* path, int flags, ...) {
-  mode_t mode = 0;
-  if (TakesMode(flags)) {
-    va_list ap;
-    va_start(ap, flags);
-    mode = static_cast<mode_t>(va_arg(ap, int));
-    va_end(ap);
-  }
+  TEVOL_OPEN_MODE(mode, flags);
   static OpenFn real = Real<OpenFn>("open64");
   return SlowOpen(real, path, flags, mode);
 }
 
 int openat(int dir, const char* path, int flags, ...) {
-  mode_t mode = 0;
-  if (TakesMode(flags)) {
-    va_list ap;
-    va_start(ap, flags);
-    mode = static_cast<mode_t>(va_arg(ap, int));
-    va_end(ap);
-  }
+  TEVOL_OPEN_MODE(mode, flags);
   static OpenAtFn real = Real<OpenAtFn>("openat");
   return SlowOpenAt(real, dir, path, flags, mode);
 }
 
 int openat64(int dir, const char* path, int flags, ...) {
-  mode_t mode = 0;
-  if (TakesMode(flags)) {
-    va_list ap;
-    va_start(ap, flags);
-    mode = static_cast<mode_t>(va_arg(ap, int));
-    va_end(ap);
-  }
+  TEVOL_OPEN_MODE(mode, flags);
   static OpenAtFn real = Real<OpenAtFn>("openat64");
   return SlowOpenAt(real, dir, path, flags, mode);
 }

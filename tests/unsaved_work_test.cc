@@ -42,6 +42,13 @@ void OneEntry(PtySession& s) {
   ASSERT_TRUE(s.WaitFor("1)  I-131   .100E-04"));
 }
 
+// How many times text stands on the screen.
+std::size_t Occurrences(const std::string& screen, const std::string& text) {
+  std::size_t n = 0;
+  for (std::size_t at = 0; (at = screen.find(text, at)) != std::string::npos; ++at) ++n;
+  return n;
+}
+
 const std::vector<std::string> kOneEntrySaved = {"", "100", "", "3", "1.0e-5", "", "99", "", "r.txt", ""};
 
 // Ctrl+D with an accepted row: the report and the save question follow, as
@@ -92,9 +99,7 @@ TEST(UnsavedWork, EachPassKeepsItsRowsOnce) {
   s.TypeRaw(kCtrlD);
   for (const char* line : {"", "r.txt", ""}) s.Type(line);
   EXPECT_EQ(s.Finish(), 0) << s.screen();
-  std::size_t kept = 0;
-  for (std::size_t at = 0; (at = s.screen().find(kUnsaved, at)) != std::string::npos; ++at) ++kept;
-  EXPECT_EQ(kept, 2u);
+  EXPECT_EQ(Occurrences(s.screen(), kUnsaved), 2u);
   EXPECT_EQ(Difference(PipedReport({"", "200", "", "3", "2.0e-5", "", "99", "", "r.txt", ""}),
                        ReadFileBytes(dir + "/r.txt")),
             "");
@@ -121,9 +126,7 @@ TEST(UnsavedWork, ExistingReportIsReplacedOnlyAfterAYes) {
   s.Type("ｙ");
   s.Type("");
   EXPECT_EQ(s.Finish(), 0) << s.screen();
-  std::size_t questions = 0;
-  for (std::size_t at = 0; (at = s.screen().find(kReplace, at)) != std::string::npos; ++at) ++questions;
-  EXPECT_EQ(questions, 4u);
+  EXPECT_EQ(Occurrences(s.screen(), kReplace), 4u);
   EXPECT_EQ(Difference(PipedReport(kOneEntrySaved), ReadFileBytes(dir + "/r.txt")), "");
   RemoveTree(dir);
 }
